@@ -1,0 +1,135 @@
+#include "conversions.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The numeric form without its blanks and sign, or empty when the text is not numeric.
+// A leading '+' is dropped because from_chars does not take it.
+std::optional<std::string_view> numericBody(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    std::string_view body = text.substr(begin, end - begin);
+    if (!body.empty() && body.front() == '+')
+        body.remove_prefix(1);
+    std::size_t i = (!body.empty() && body.front() == '-') ? 1 : 0;
+
+    std::size_t digits = 0;
+    while (i < body.size() && isDigit(body[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && isDigit(body[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        while (i < body.size() && isDigit(body[i])) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != body.size())
+        return std::nullopt;
+    return body;
+}
+
+template <typename T> std::optional<T> parseAs(std::string_view text) {
+    const auto body = numericBody(text);
+    if (!body)
+        return std::nullopt;
+    T value{};
+    const auto [ptr, ec] = std::from_chars(body->data(), body->data() + body->size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Tiny magnitudes underflow to zero; huge ones are not numbers we can hold.
+        const auto e = body->find_first_of("eE");
+        if (e != std::string_view::npos && body->substr(e + 1).find('-') != std::string_view::npos)
+            return T{0};
+        return std::nullopt;
+    }
+    if (ec != std::errc{} || ptr != body->data() + body->size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> numericValue(std::string_view text) {
+    return parseAs<double>(text);
+}
+
+bool isNumeric(std::string_view text) {
+    return numericValue(text).has_value();
+}
+
+std::optional<float> singleValue(std::string_view text) {
+    return parseAs<float>(text);
+}
+
+double wholePart(double value) {
+    return std::floor(value);
+}
+
+std::optional<double> wholePartOf(std::string_view text) {
+    const auto value = numericValue(text);
+    if (!value)
+        return std::nullopt;
+    return wholePart(*value);
+}
+
+double roundHalfEven(double value) {
+    const double down = std::floor(value);
+    const double diff = value - down;
+    if (diff > 0.5)
+        return down + 1;
+    if (diff < 0.5)
+        return down;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+std::optional<std::uint8_t> toByte(double value) {
+    const double r = roundHalfEven(value);
+    if (!(r >= 0 && r <= 255))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(r);
+}
+
+std::string numberText(double value) {
+    if (value == 0)
+        value = 0; // no "-0"
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
+}
+
+std::string twoDecimalText(double value) {
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    std::string text(buf, res.ec == std::errc{} ? res.ptr : buf);
+    if (text == "-0.00")
+        text = "0.00";
+    return text;
+}

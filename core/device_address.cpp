@@ -1,0 +1,1 @@
+#include "device_address.h"

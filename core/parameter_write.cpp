@@ -1,0 +1,1 @@
+#include "parameter_write.h"

@@ -1,0 +1,1 @@
+#include "polling.h"

@@ -1,0 +1,26 @@
+#include "request_common.h"
+
+#include "seriallink.h"
+
+#include <vector>
+
+void prepareLink(SerialLink& link) {
+    link.setInBufferCount(0);
+    link.setInputLen(0);
+    link.setInputMode(1);
+    link.setRThreshold(0);
+}
+
+void sealRequest(ConsoleState& state, Frame& frame) {
+    const CrcBytes crc = sealFrame(frame);
+    state.HiByte = crc.HiByte;
+    state.LoByte = crc.LoByte;
+}
+
+void sendFrame(SerialLink& link, const Frame& frame) {
+    link.output(std::vector<std::uint8_t>(frame.begin(), frame.end()));
+}
+
+std::string lineSettings(int baudRate) {
+    return numberText(baudRate) + ",N,8,1";
+}

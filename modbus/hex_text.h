@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Two uppercase hex digits, zero-padded: 00, 0A, FF.
+std::string FormatHex(std::uint8_t b);
+
+// Sent-data spelling: each byte followed by a blank ("01 03 ... C9 ").
+std::string requestText(std::span<const std::uint8_t> bytes);
+
+// Received-data spelling: each byte preceded by a blank (" 01 03 ..."); no bytes, empty text.
+std::string receivedText(std::span<const std::uint8_t> bytes);

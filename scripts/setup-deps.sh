@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs everything the tool needs to build, run and test on Debian 12, from a bare system
+# on. Idempotent: when every package is already there it installs nothing and says so once.
+set -euo pipefail
+
+packages=(
+    build-essential g++ clang cmake ninja-build pkg-config git
+    libgtest-dev libgmock-dev
+    qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev
+    fonts-noto-cjk
+    xvfb xauth x11-apps imagemagick
+    socat mbpoll
+    libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup-deps: all build and test dependencies are installed"
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "setup-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup-deps: done"

@@ -1,0 +1,99 @@
+#include "crc16.h"
+#include "frame.h"
+#include "hex_text.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Reference frames of the HT2207K manual's request examples, and the check value of the
+// CRC-16/MODBUS catalogue entry (the nine ASCII digits "123456789" give 4B37).
+struct CrcCase {
+    const char* name;
+    Bytes bytes;
+    int j;
+    std::uint8_t hi, lo;
+};
+void PrintTo(const CrcCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Crc16Vectors : public ::testing::TestWithParam<CrcCase> {};
+
+TEST_P(Crc16Vectors, GivesTheWireOrderBytes) {
+    const CrcCase& c = GetParam();
+    const CrcBytes crc = Crc16(c.bytes, c.j);
+    EXPECT_EQ(crc.HiByte, c.hi);
+    EXPECT_EQ(crc.LoByte, c.lo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reference, Crc16Vectors,
+    ::testing::Values(
+        CrcCase{"ReadAddress", {0xFA, 0x03, 0x00, 0x00, 0x00, 0x01}, 5, 0x91, 0x81},
+        CrcCase{"ReadFive", {0x01, 0x03, 0x00, 0x00, 0x00, 0x05}, 5, 0x85, 0xC9},
+        CrcCase{"ReadEight", {0x01, 0x03, 0x00, 0x00, 0x00, 0x08}, 5, 0x44, 0x0C},
+        CrcCase{"WriteTempOffset", {0x01, 0x06, 0x0A, 0x00, 0x00, 0x64}, 5, 0x8B, 0xF9},
+        CrcCase{"WriteHumOffsetMinus2", {0x01, 0x06, 0x0A, 0x02, 0xFF, 0x38}, 5, 0x6B, 0xF0},
+        CrcCase{"WriteBaud9600", {0x01, 0x06, 0x0A, 0x04, 0x25, 0x80}, 5, 0xD0, 0xE3},
+        CrcCase{"ChangeAddress1To2", {0x01, 0x06, 0x0B, 0x00, 0x00, 0x02}, 5, 0x0A, 0x2F},
+        CrcCase{"SixZeros", {0, 0, 0, 0, 0, 0}, 5, 0x00, 0x1B},
+        CrcCase{"OneByteOnly", {0x01, 0xAA, 0xBB}, 0, 0x7E, 0x80},
+        CrcCase{"CheckValue", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 8, 0x37, 0x4B}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Crc16, CoversOnlyTheBytesUpToJ) {
+    const Bytes a{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34};
+    const Bytes b{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0xFF, 0xEE};
+    EXPECT_EQ(Crc16(a, 5).HiByte, Crc16(b, 5).HiByte);
+    EXPECT_EQ(Crc16(a, 5).LoByte, Crc16(b, 5).LoByte);
+    // j past the end stops at the end; an empty range leaves the initial register.
+    EXPECT_EQ(crc16Modbus(a),
+              static_cast<std::uint16_t>(Crc16(a, 100).LoByte << 8 | Crc16(a, 100).HiByte));
+    EXPECT_EQ(Crc16(a, -1).HiByte, 0xFF);
+    EXPECT_EQ(Crc16(a, -1).LoByte, 0xFF);
+}
+
+TEST(Frame, SealOverwritesWhateverTheCrcBytesHeld) {
+    Frame frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0xAB, 0xCD};
+    const CrcBytes crc = sealFrame(frame);
+    EXPECT_EQ(frame, (Frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9}));
+    EXPECT_EQ(crc.HiByte, 0x85);
+    EXPECT_EQ(crc.LoByte, 0xC9);
+}
+
+TEST(Frame, BuildPutsWordsHighByteFirst) {
+    EXPECT_EQ(buildFrame(0x01, kFnWriteSingle, 0x0A02, 0xFF38),
+              (Frame{0x01, 0x06, 0x0A, 0x02, 0xFF, 0x38, 0x6B, 0xF0}));
+    EXPECT_EQ(buildFrame(kReadAddressStation, kFnReadHolding, 0, 1),
+              (Frame{0xFA, 0x03, 0x00, 0x00, 0x00, 0x01, 0x91, 0x81}));
+}
+
+TEST(HexText, FormatsEveryByteWithTwoUppercaseDigits) {
+    EXPECT_EQ(FormatHex(0x00), "00");
+    EXPECT_EQ(FormatHex(0x0A), "0A");
+    EXPECT_EQ(FormatHex(0x0F), "0F");
+    EXPECT_EQ(FormatHex(0x10), "10");
+    EXPECT_EQ(FormatHex(0xFF), "FF");
+}
+
+TEST(HexText, RequestTextEndsEachByteWithABlank) {
+    const Frame frame{0xFA, 0x03, 0x00, 0x00, 0x00, 0x01, 0x91, 0x81};
+    const std::string text = requestText(frame);
+    EXPECT_EQ(text, "FA 03 00 00 00 01 91 81 ");
+    EXPECT_EQ(text.size(), 24u);
+}
+
+TEST(HexText, ReceivedTextStartsEachByteWithABlank) {
+    EXPECT_EQ(receivedText(Bytes{0x01, 0x03, 0x02, 0x00, 0x05}), " 01 03 02 00 05");
+    EXPECT_EQ(receivedText(Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}), " 0A 0B 0C 0D 0E 0F");
+    EXPECT_EQ(receivedText(Bytes{}), "");
+}
+
+} // namespace
