@@ -1,0 +1,1 @@
+// tests of core/reply_handler

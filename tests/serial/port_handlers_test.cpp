@@ -1,0 +1,1 @@
+// tests of serial/port_handlers
