@@ -1,1 +1,78 @@
 #include "device_address.h"
+
+#include "hex_text.h"
+#include "request_common.h"
+#include "seriallink.h"
+
+#include <optional>
+
+namespace {
+
+constexpr std::uint8_t kAddressRegisterHigh = 0x0B; // register 0B00 holds the bus address
+constexpr double kMaxStation = 250;
+constexpr int kAddressReplyLength = 7; // address, 03, byte count 2, one register, CRC
+// The address read is armed at 6 although 7 bytes are expected; the reply handler takes
+// whatever waits when it is notified.
+constexpr int kAddressReadThreshold = 6;
+constexpr int kEchoLength = 6; // a write is echoed as its six leading bytes
+
+} // namespace
+
+void readAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+    state.OpMode = OpReadAddr;
+    view.setText(TextBox::txtState, "");
+    state.CmdHex.clear();
+
+    prepareLink(link);
+
+    Frame frame{kReadAddressStation, kFnReadHolding, 0, 0, 0, 1, 0, 0};
+    sealRequest(state, frame);
+    state.RecvLen = kAddressReplyLength;
+
+    state.CmdHex = requestText(frame);
+    link.setRThreshold(kAddressReadThreshold);
+    view.setText(TextBox::txtCommand, state.CmdHex);
+    sendIfOpen(view, link, frame);
+}
+
+void changeAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+    const std::optional<double> oldWhole = wholePartOf(view.text(txtSetID(0)));
+    if (!oldWhole) {
+        view.messageBox("你输入的原设备地址格式有误!");
+        return;
+    }
+    const std::optional<double> newWhole = wholePartOf(view.text(txtSetID(1)));
+    if (!newWhole) {
+        view.messageBox("你输入的目标设备地址格式有误!");
+        return;
+    }
+
+    state.CmdHex.clear();
+
+    if (*oldWhole == 0 || *newWhole == 0) {
+        view.messageBox("请指定正确的设备地址，正确值范围为1-250");
+        return;
+    }
+    // Only the new address is held to 1..250; an old one of 251..255 still goes out. Neither
+    // may leave the byte, or the frame would be built from garbage.
+    const std::optional<std::uint8_t> oldStation = toByte(*oldWhole);
+    if (*newWhole > kMaxStation || *newWhole < 0 || !oldStation) {
+        view.messageBox("请指定正确的设备地址，正确值范围为1-250!");
+        return;
+    }
+    const auto newStation = static_cast<std::uint8_t>(*newWhole);
+
+    state.OpMode = OpChangeAddr;
+    view.setText(TextBox::txtState, "");
+
+    prepareLink(link);
+
+    Frame frame{*oldStation, kFnWriteSingle, kAddressRegisterHigh, 0, 0, newStation, 0, 0};
+    sealRequest(state, frame);
+
+    state.RecvLen = kEchoLength;
+    state.CmdHex = requestText(frame);
+    link.setRThreshold(state.RecvLen);
+    view.setText(TextBox::txtCommand, state.CmdHex);
+    sendIfOpen(view, link, frame);
+}

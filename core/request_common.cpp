@@ -21,6 +21,15 @@ void sendFrame(SerialLink& link, const Frame& frame) {
     link.output(std::vector<std::uint8_t>(frame.begin(), frame.end()));
 }
 
+void sendIfOpen(ConsoleView& view, SerialLink& link, const Frame& frame) {
+    if (link.portOpen()) {
+        view.showIndicator(IndicatorState::Connected);
+        sendFrame(link, frame);
+    } else {
+        view.showIndicator(IndicatorState::NotConnected);
+    }
+}
+
 std::string lineSettings(int baudRate) {
     return numberText(baudRate) + ",N,8,1";
 }

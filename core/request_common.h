@@ -17,5 +17,9 @@ void sealRequest(ConsoleState& state, Frame& frame);
 // Sends the eight frame bytes.
 void sendFrame(SerialLink& link, const Frame& frame);
 
+// Sends the frame with the light green when the port is open; otherwise only turns the light
+// red, without a message.
+void sendIfOpen(ConsoleView& view, SerialLink& link, const Frame& frame);
+
 // The settings text for a baud rate: "9600,N,8,1".
 std::string lineSettings(int baudRate);
