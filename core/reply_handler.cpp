@@ -29,12 +29,10 @@ constexpr int kTemperatureField = 0;
 constexpr int kLastOffsetField = 3;
 constexpr int kBaudField = 4;
 
-// Where the first register of the reply lands among the value fields.
+// Where the first register of the reply lands among the value fields: register s is shown in
+// field s, so a read from start 1 puts the humidity into the humidity field.
 double fieldOffset(const ConsoleView& view) {
-    const std::optional<double> s = wholePartOf(view.text(TextBox::txtStartID));
-    if (!s || *s == 0)
-        return 0;
-    return 2 * (*s - 1);
+    return wholePartOf(view.text(TextBox::txtStartID)).value_or(0);
 }
 
 void showRegister(ConsoleView& view, double t, double v) {
