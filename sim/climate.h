@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sensor_model.h"
+
+#include <chrono>
+#include <cstdint>
+
+// The room the simulated sensor sits in: temperature and humidity drift slowly around their
+// start values, the same way for the same seed. Two slow waves per quantity, with seeded
+// periods and phases, change the reading by about a hundredth a second.
+struct Climate {
+    Measurement start;
+    bool steady = false;
+    struct Wave {
+        double amplitude = 0; // hundredths
+        double period = 1;    // seconds
+        double phase = 0;     // radians
+    };
+    Wave temperature[2];
+    Wave humidity[2];
+};
+
+constexpr int kMinTemperature = -4000; // -40.00 °C
+constexpr int kMaxTemperature = 12500; // 125.00 °C
+constexpr int kMinHumidity = 0;
+constexpr int kMaxHumidity = 10000; // 100.00 %RH
+
+Climate makeClimate(Measurement start, std::uint64_t seed, bool steady);
+
+// The reading after the given time since start; exactly the start values at time 0, and
+// always within the sensor's measuring range.
+Measurement measure(const Climate& climate, std::chrono::duration<double> sinceStart);

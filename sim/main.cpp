@@ -1,0 +1,90 @@
+// ht2207k-sim: a simulated HT2207K sensor on a pseudo-terminal, for trying the service tool
+// without hardware. See --help.
+
+#include "link_path.h"
+#include "options.h"
+#include "serial_line.h"
+#include "serve_loop.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_stopWrite = -1;
+
+void onStopSignal(int) {
+    // Only async-signal-safe work here: wake the serve loop through its pipe.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(g_stopWrite, &byte, 1);
+}
+
+// A pipe that SIGINT, SIGTERM and SIGHUP write to; its read end is returned.
+int stopPipe() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    for (int fd : fds)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    g_stopWrite = fds[1];
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return fds[0];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<Options> options = parseOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+
+    std::optional<SerialLine> line = options->device.empty()
+                                         ? openPseudoTerminal(options->baud, error)
+                                         : openDevice(options->device, options->baud, error);
+    if (!line) {
+        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        return 1;
+    }
+    const int stopFd = stopPipe();
+    if (stopFd < 0) {
+        std::perror("ht2207k-sim: pipe");
+        closeLine(*line);
+        return 1;
+    }
+    if (!options->link.empty() && !placeLink(options->link, line->path, error)) {
+        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        closeLine(*line);
+        return 1;
+    }
+    if (!options->link.empty())
+        std::printf("ht2207k-sim: linked %s -> %s\n", options->link.c_str(), line->path.c_str());
+    // The line a script waits for: once it is out, the path (and the link) can be opened.
+    std::printf("ht2207k-sim: serving %s (address %d, %d baud)\n", line->path.c_str(),
+                options->address, options->baud);
+    std::fflush(stdout);
+
+    const int status = serveLine(*line, *options, stopFd);
+
+    if (!options->link.empty())
+        removeLink(options->link, line->path);
+    closeLine(*line);
+    return status;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "faults.h"
+#include "sensor_model.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the command line asks of the simulator.
+struct Options {
+    std::string device; // serve this serial device instead of a new pseudo-terminal
+    std::string link;   // symlink to the served line, removed on exit
+    int address = 1;
+    int baud = 9600;
+    Measurement start; // hundredths
+    bool steady = false;
+    std::uint64_t seed = 1;
+    bool lineTime = false;
+    bool verbose = false;
+    bool help = false;
+    FaultOptions faults;
+};
+
+// Parses the arguments after the program name ("--name value" or "--name=value"). On a bad
+// argument returns nothing and puts a one-line reason into `error`.
+std::optional<Options> parseOptions(std::span<const std::string_view> args, std::string& error);
+
+// The --help text.
+std::string usageText();

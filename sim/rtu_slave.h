@@ -1,0 +1,42 @@
+#pragma once
+
+#include "sensor_model.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Why a request got the answer it got; a reply is sent only for Answered.
+enum class Outcome {
+    Answered,     // a normal reply, an echo or an exception reply
+    TooShort,     // fewer bytes than address, function and CRC
+    BadCrc,       // line noise or a broken request: a slave stays silent
+    OtherStation, // addressed to someone else
+};
+
+struct SlaveReply {
+    Outcome outcome = Outcome::TooShort;
+    std::vector<std::uint8_t> bytes; // the whole reply with its CRC, empty unless Answered
+};
+
+// Modbus exception codes (Modbus application protocol, 7).
+constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalDataAddress = 0x02;
+constexpr std::uint8_t kIllegalDataValue = 0x03;
+
+// Station whose one-register reads every HT2207K answers, with its own address in byte 0.
+constexpr std::uint8_t kProbeStation = 0xFA;
+
+// Answers one complete RTU request as the HT2207K does, and applies a write to `sensor`
+// (the reply still carries the old address and goes out at the old baud rate; the caller
+// switches the line afterwards). Never reads outside `request`.
+SlaveReply serveRequest(SensorState& sensor, const Measurement& now,
+                        std::span<const std::uint8_t> request);
+
+// The reply's bytes with a valid CRC appended, low byte first.
+void appendCrc(std::vector<std::uint8_t>& bytes);
+
+// True when the last two bytes are the CRC of the ones before them.
+bool hasValidCrc(std::span<const std::uint8_t> frame);
+
+const char* describe(Outcome outcome);

@@ -1,0 +1,152 @@
+#include "serial_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::pair<speed_t, int> kSpeeds[] = {
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+};
+
+int toBaud(speed_t speed) {
+    for (const auto& [code, baud] : kSpeeds)
+        if (code == speed)
+            return baud;
+    return 0;
+}
+
+std::optional<speed_t> toSpeed(int baud) {
+    for (const auto& [code, rate] : kSpeeds)
+        if (rate == baud)
+            return code;
+    return std::nullopt;
+}
+
+std::string failure(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool setRaw(int fd, int baud, std::string& error) {
+    termios tio{};
+    const std::optional<speed_t> speed = toSpeed(baud);
+    if (!speed || tcgetattr(fd, &tio) != 0) {
+        error = failure("cannot read the line settings");
+        return false;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(PARENB | CSTOPB);
+    cfsetispeed(&tio, *speed);
+    cfsetospeed(&tio, *speed);
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        error = failure("cannot set the line to raw 8N1");
+        return false;
+    }
+    return true;
+}
+
+bool setNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+} // namespace
+
+std::optional<SerialLine> openPseudoTerminal(int baud, std::string& error) {
+    SerialLine line;
+    line.isPty = true;
+    const auto fail = [&](const std::string& what) -> std::optional<SerialLine> {
+        if (error.empty())
+            error = failure(what);
+        closeLine(line);
+        return std::nullopt;
+    };
+    line.fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (line.fd < 0 || grantpt(line.fd) != 0 || unlockpt(line.fd) != 0)
+        return fail("cannot create a pseudo-terminal");
+    fcntl(line.fd, F_SETFD, FD_CLOEXEC);
+    if (!setNonBlocking(line.fd))
+        return fail("cannot make the pseudo-terminal non-blocking");
+    const char* name = ptsname(line.fd);
+    if (name == nullptr)
+        return fail("cannot name the pseudo-terminal");
+    line.path = name;
+    line.keeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.keeper < 0)
+        return fail("cannot hold " + line.path + " open");
+    if (!setRaw(line.keeper, baud, error))
+        return fail("");
+    return line;
+}
+
+std::optional<SerialLine> openDevice(const std::string& path, int baud, std::string& error) {
+    SerialLine line;
+    line.path = path;
+    line.fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line.fd < 0) {
+        error = failure("cannot open " + path);
+        return std::nullopt;
+    }
+    if (!isatty(line.fd)) {
+        error = path + " is not a serial device";
+        closeLine(line);
+        return std::nullopt;
+    }
+    if (!setRaw(line.fd, baud, error)) {
+        closeLine(line);
+        return std::nullopt;
+    }
+    return line;
+}
+
+int lineBaud(const SerialLine& line) {
+    termios tio{};
+    if (tcgetattr(line.fd, &tio) != 0)
+        return 0;
+    return toBaud(cfgetospeed(&tio));
+}
+
+bool followSensorBaud(SerialLine& line, int baud) {
+    if (line.isPty || lineBaud(line) == baud)
+        return true;
+    std::string ignored;
+    tcdrain(line.fd);
+    return setRaw(line.fd, baud, ignored);
+}
+
+void waitDrained(const SerialLine& line, std::chrono::milliseconds limit) {
+    if (!line.isPty) {
+        tcdrain(line.fd);
+        return;
+    }
+    // On a pty the bytes wait in the slave's input queue until the tool reads them; closing
+    // the master hangs the slave up and throws them away. They reach that queue a moment
+    // after the write, so an empty queue counts only once that moment has passed.
+    constexpr auto kSettle = std::chrono::milliseconds{50};
+    const auto start = std::chrono::steady_clock::now();
+    int waiting = 0;
+    while (ioctl(line.keeper, FIONREAD, &waiting) == 0) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if ((waiting == 0 && elapsed >= kSettle) || elapsed >= limit)
+            break;
+        usleep(2000);
+    }
+}
+
+void closeLine(SerialLine& line) {
+    if (line.keeper >= 0)
+        close(line.keeper);
+    if (line.fd >= 0)
+        close(line.fd);
+    line.keeper = line.fd = -1;
+}

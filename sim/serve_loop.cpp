@@ -1,0 +1,195 @@
+#include "serve_loop.h"
+
+#include "climate.h"
+#include "frame_assembler.h"
+#include "hex_text.h"
+#include "line_timing.h"
+#include "rtu_slave.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a vanishing sensor waits for the tool to take its last reply.
+constexpr std::chrono::milliseconds kLastReplyWait{1000};
+
+struct Outgoing {
+    Clock::time_point due;
+    std::vector<std::uint8_t> bytes;
+    int baudAfter = 0; // the sensor's baud once this reply has left
+};
+
+class Server {
+public:
+    Server(SerialLine& line, const Options& options)
+        : m_line(line), m_options(options),
+          m_climate(makeClimate(options.start, options.seed, options.steady)),
+          m_faults(makeFaultState(options.seed)) {
+        m_sensor.address = static_cast<std::uint8_t>(options.address);
+        m_sensor.baud = options.baud;
+        if (options.faults.floodEvery.count() > 0)
+            m_nextFlood = m_started + options.faults.floodEvery;
+    }
+
+    int run(int stopFd);
+
+private:
+    std::chrono::microseconds gap() const {
+        const int baud = lineBaud(m_line);
+        return frameGap(baud > 0 ? baud : m_sensor.baud);
+    }
+    int pollTimeout(Clock::time_point now) const;
+    bool readLine(Clock::time_point now);
+    void handle(const std::vector<std::uint8_t>& request, Clock::time_point now);
+    void sendDue(Clock::time_point now);
+    void send(const std::vector<std::uint8_t>& bytes);
+    void log(const char* what, const std::vector<std::uint8_t>& bytes) const;
+    bool vanished() const {
+        return m_options.faults.vanishAfter > 0 && m_requests >= m_options.faults.vanishAfter &&
+               m_outgoing.empty();
+    }
+
+    SerialLine& m_line;
+    const Options& m_options;
+    Clock::time_point m_started = Clock::now();
+    Climate m_climate;
+    SensorState m_sensor;
+    FaultState m_faults;
+    FrameAssembler m_assembler;
+    std::deque<Outgoing> m_outgoing; // in order of due time
+    std::optional<Clock::time_point> m_nextFlood;
+    long m_requests = 0;
+};
+
+int Server::pollTimeout(Clock::time_point now) const {
+    std::optional<Clock::time_point> next = frameDeadline(m_assembler, gap());
+    const auto earliest = [&next](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
+    if (!m_outgoing.empty())
+        earliest(m_outgoing.front().due);
+    if (m_nextFlood)
+        earliest(*m_nextFlood);
+    if (!next)
+        return -1;
+    // Rounded up: waking early would only cost another turn, but the frame gap is a minimum.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+    return static_cast<int>(std::max<long long>(0, wait.count()));
+}
+
+bool Server::readLine(Clock::time_point now) {
+    std::uint8_t buffer[512];
+    const ssize_t n = read(m_line.fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    if (n <= 0) {
+        std::fprintf(stderr, "ht2207k-sim: lost the line %s\n", m_line.path.c_str());
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+    if (auto frame = feedBytes(m_assembler, bytes, now, gap()))
+        handle(*frame, now);
+    return true;
+}
+
+void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point now) {
+    if (m_options.faults.vanishAfter > 0 && m_requests >= m_options.faults.vanishAfter)
+        return; // already leaving: only the replies still due go out
+    ++m_requests;
+    log("<-", request);
+    const int baud = lineBaud(m_line);
+    if (baud != m_sensor.baud) {
+        // The bytes of a master at another rate are noise to a real sensor.
+        if (m_options.verbose)
+            std::fprintf(stderr, "ht2207k-sim: no reply: line at %d baud, sensor at %d\n", baud,
+                         m_sensor.baud);
+        return;
+    }
+    SlaveReply reply = serveRequest(m_sensor, measure(m_climate, now - m_started), request);
+    if (reply.outcome != Outcome::Answered) {
+        if (m_options.verbose)
+            std::fprintf(stderr, "ht2207k-sim: no reply: %s\n", describe(reply.outcome));
+        return;
+    }
+    const ReplyFaults faults = decideReplyFaults(m_faults, m_options.faults, reply.bytes.size());
+    auto delay = std::chrono::duration_cast<std::chrono::microseconds>(faults.delay);
+    if (m_options.lineTime)
+        delay += wireTime(request.size() + reply.bytes.size(), baud);
+    applyReplyFaults(reply.bytes, faults);
+    if (reply.bytes.empty() && m_options.verbose)
+        std::fprintf(stderr, "ht2207k-sim: reply dropped\n");
+    Outgoing out{now + delay, std::move(reply.bytes), m_sensor.baud};
+    const auto at =
+        std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
+                         [](Clock::time_point t, const Outgoing& o) { return t < o.due; });
+    m_outgoing.insert(at, std::move(out));
+}
+
+void Server::sendDue(Clock::time_point now) {
+    while (!m_outgoing.empty() && m_outgoing.front().due <= now) {
+        Outgoing out = std::move(m_outgoing.front());
+        m_outgoing.pop_front();
+        send(out.bytes);
+        followSensorBaud(m_line, out.baudAfter);
+    }
+    if (m_nextFlood && *m_nextFlood <= now) {
+        send(garbageBurst(m_faults));
+        *m_nextFlood += m_options.faults.floodEvery;
+        if (*m_nextFlood <= now)
+            m_nextFlood = now + m_options.faults.floodEvery;
+    }
+}
+
+void Server::send(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty())
+        return;
+    log("->", bytes);
+    // With no one reading the other end the pty fills up; a real line would lose the bytes.
+    const ssize_t n = write(m_line.fd, bytes.data(), bytes.size());
+    if (n < static_cast<ssize_t>(bytes.size()) && m_options.verbose)
+        std::fprintf(stderr, "ht2207k-sim: line full, %zd of %zu bytes sent\n",
+                     std::max<ssize_t>(n, 0), bytes.size());
+}
+
+void Server::log(const char* what, const std::vector<std::uint8_t>& bytes) const {
+    if (m_options.verbose)
+        std::fprintf(stderr, "ht2207k-sim: %s%s\n", what, receivedText(bytes).c_str());
+}
+
+int Server::run(int stopFd) {
+    while (!vanished()) {
+        pollfd fds[2] = {{m_line.fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 2, pollTimeout(Clock::now())) < 0 && errno != EINTR) {
+            std::perror("ht2207k-sim: poll");
+            return 1;
+        }
+        if (fds[1].revents != 0)
+            return 0;
+        const Clock::time_point now = Clock::now();
+        if ((fds[0].revents & POLLIN) != 0) {
+            if (!readLine(now))
+                return 1;
+        } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            std::fprintf(stderr, "ht2207k-sim: lost the line %s\n", m_line.path.c_str());
+            return 1;
+        }
+        if (auto frame = takeFrame(m_assembler, now, gap()))
+            handle(*frame, now);
+        sendDue(Clock::now());
+    }
+    waitDrained(m_line, kLastReplyWait);
+    std::fprintf(stderr, "ht2207k-sim: vanishing after %ld requests\n", m_requests);
+    return 0;
+}
+
+} // namespace
+
+int serveLine(SerialLine& line, const Options& options, int stopFd) {
+    Server server(line, options);
+    return server.run(stopFd);
+}
