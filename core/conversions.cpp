@@ -1,5 +1,6 @@
 #include "conversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -22,9 +23,12 @@ std::optional<std::string_view> numericBody(std::string_view text) {
     while (end > begin && isBlank(text[end - 1]))
         --end;
     std::string_view body = text.substr(begin, end - begin);
+    // One sign at most: "+-1" is not a number.
+    std::size_t i = 0;
     if (!body.empty() && body.front() == '+')
         body.remove_prefix(1);
-    std::size_t i = (!body.empty() && body.front() == '-') ? 1 : 0;
+    else if (!body.empty() && body.front() == '-')
+        i = 1;
 
     std::size_t digits = 0;
     while (i < body.size() && isDigit(body[i])) {
@@ -57,6 +61,34 @@ std::optional<std::string_view> numericBody(std::string_view text) {
     return body;
 }
 
+// For a numeric body out of range: whether it is below 1 in magnitude, judged by the decimal
+// exponent of its first significant digit, so "1333...3e-4" with many digits counts as huge.
+bool isTiny(std::string_view body) {
+    if (!body.empty() && body.front() == '-')
+        body.remove_prefix(1);
+    const std::size_t e = body.find_first_of("eE");
+    const std::string_view mantissa = body.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return true; // all zeros
+    // Digits before the point from the first significant one; negative past the point.
+    long long magnitude = first < point ? static_cast<long long>(point - first)
+                                        : -static_cast<long long>(first - point - 1);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = body.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+            digits.remove_prefix(1);
+        for (char c : digits)
+            exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent <= 0;
+}
+
 template <typename T> std::optional<T> parseAs(std::string_view text) {
     const auto body = numericBody(text);
     if (!body)
@@ -65,8 +97,7 @@ template <typename T> std::optional<T> parseAs(std::string_view text) {
     const auto [ptr, ec] = std::from_chars(body->data(), body->data() + body->size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Tiny magnitudes underflow to zero; huge ones are not numbers we can hold.
-        const auto e = body->find_first_of("eE");
-        if (e != std::string_view::npos && body->substr(e + 1).find('-') != std::string_view::npos)
+        if (isTiny(*body))
             return T{0};
         return std::nullopt;
     }

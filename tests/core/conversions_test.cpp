@@ -12,7 +12,7 @@ TEST(Conversions, NumericTestAcceptsSignsPointsExponentsAndBlanks) {
          {"1", " 1", "1 ", "+1", "-1", "2.5", ".5", "5.", "-0.375", "1e3", "1E+3", "2.5e-1", "\t7"})
         EXPECT_TRUE(isNumeric(text)) << text;
     for (const char* text : {"", " ", "+", "-", ".", "e3", "1e", "1e+", "1x", "0x10", "1,5", "1 2",
-                             "--1", "1e400", "abc", "１"})
+                             "--1", "+-1", "-+1", "1e400", "abc", "１"})
         EXPECT_FALSE(isNumeric(text)) << text;
 }
 
@@ -20,6 +20,10 @@ TEST(Conversions, ValueOfNumericText) {
     EXPECT_EQ(numericValue(" -2.5 "), -2.5);
     EXPECT_EQ(numericValue("+3.5"), 3.5);
     EXPECT_EQ(numericValue("1e-400"), 0.0);
+    // Many digits before a small negative exponent are still a huge number, not zero.
+    EXPECT_EQ(numericValue("1" + std::string(400, '3') + "e-4"), std::nullopt);
+    EXPECT_EQ(singleValue("1" + std::string(80, '3') + "E-4"), std::nullopt);
+    EXPECT_EQ(numericValue("0." + std::string(400, '0') + "1e+5"), 0.0);
     EXPECT_EQ(singleValue("0.125"), 0.125f);
     EXPECT_EQ(singleValue("1e39"), std::nullopt); // beyond single precision
 }
