@@ -1,0 +1,22 @@
+#pragma once
+
+#include "console_view.h"
+#include "hex_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+// A broken rule ends the run the way a sanitizer report does, so libFuzzer keeps the input.
+[[noreturn]] inline void fuzzFailure(const std::string& why, std::span<const std::uint8_t> bytes) {
+    std::fprintf(stderr, "fuzz check failed: %s; bytes:%s\n", why.c_str(),
+                 receivedText(bytes).c_str());
+    std::abort();
+}
+
+inline void fuzzExpect(bool ok, const std::string& why, std::span<const std::uint8_t> bytes = {}) {
+    if (!ok)
+        fuzzFailure(why, bytes);
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Writes the seed corpora in fuzz/corpus/ from the sensor's reference frames. The files are
+# committed; run this again only when an input layout changes.
+set -euo pipefail
+cd "$(dirname "$0")/corpus"
+rm -rf reply fields conversions
+mkdir -p reply fields conversions
+
+# reply: mode selector (0 none, 1 read, 2 write, 3 change address, 4 read address), start
+# text length, start text, then notifications: length, event (0 = received data), bytes.
+seed() { printf "$2" >"$1"; }
+seed reply/read-five '\x01\x01\x30\x0f\x00\x01\x03\x0a\x09\xc4\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
+seed reply/read-start2 '\x01\x01\x32\x0b\x00\x01\x03\x06\x09\xc4\x17\x70\x00\x0a\x00\x00'
+seed reply/read-cut '\x01\x01\x30\x08\x00\x01\x03\x0a\x09\xc4\x17\x70\x00'
+seed reply/read-in-two '\x01\x00\x05\x00\x01\x03\x0a\x09\xc4\x0a\x00\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
+seed reply/read-not-data '\x01\x01\x30\x03\xcb\x01\x03\x0a'
+seed reply/exception '\x01\x01\x30\x05\x00\x01\x83\x02\xc0\xf1'
+seed reply/write-echo '\x02\x00\x08\x00\x01\x06\x0a\x00\x00\x64\x8b\xf9'
+seed reply/change-echo '\x03\x00\x08\x00\x01\x06\x0b\x00\x00\x02\x0a\x2f'
+seed reply/read-address '\x04\x00\x07\x00\x07\x03\x02\x00\x07\x00\x00'
+seed reply/top-count '\xfa\x00\x01\x00\x00'
+
+# fields: an operation line (0 read, 1 tick, 2 start polling, 4..9 write row 0..5, 10 read
+# address, 11 change address, 12 port, 13 baud, 14 open, 15 close, 16 startup; the second
+# byte picks the port entry) and the fields: station, function, start, count, txtValue(0..7),
+# txtSetID(0..1), interval.
+fields() { printf '%s\n' "$@" >"fields/$name"; }
+startup=$'\x10\x01'
+name=read-five fields "$startup" 1 3 0 5 0 0 0 0 0 0 0 0 1 1 1000 $'\x00' 1 3 0 5
+name=read-eight fields $'\x00' 1 3 0 8
+name=read-rounded fields $'\x00' 300 3.5 256 8.9
+name=poll fields $'\x02' 1 3 0 5 0 0 0 0 0 0 0 0 1 1 50 $'\x01' "" 3 0 ""
+name=write-offset fields $'\x04' 1 3 0 5 0 0 1 -2 9600 0 0 0 1 1 1000 $'\x05' $'\x06'
+name=write-tiny fields $'\x04' 1 3 0 5 0 0 -0.005 -0.006 9600 -0.3 65535.4 -65536.5
+name=write-hidden fields $'\x07' 1 3 0 5 0 0 0 0 0 65535.4 0 0 $'\x08' 1 $'\x09' 1
+name=address fields $'\x0a' 1 $'\x0b' 1 3 0 5 0 0 0 0 0 0 0 0 1 2 $'\x0b' 1 3 0 5 0 0 0 0 0 0 0 0 256 251
+name=ports fields $'\x0c\x03' 1 $'\x0d' 1 3 0 5 0 0 0 0 0 0 0 0 1 1 19200 $'\x0e' $'\x0f' $'\x00' 1 3 0 5
+
+# conversions: texts of every numeric form and some that are not.
+for t in 1 -2.5 2.7 " +3.5 " .5 5. 1e3 -1E-3 0.125 0.375 60000.6 49.9 1e400 1e-400 "" abc \
+    0x10 "1,5" 65535.5 -0.005; do
+    printf '%s' "$t" >"conversions/$(printf '%s' "$t" | od -An -tx1 | tr -d ' \n' | cut -c1-24)x"
+done
