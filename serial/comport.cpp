@@ -1,0 +1,115 @@
+#include "comport.h"
+
+#include <QHash>
+#include <QSerialPortInfo>
+#include <QStringView>
+
+#include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <QFile>
+
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool isUsbAdapter(const QString& name) {
+    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+}
+
+qsizetype digitRunEnd(QStringView s, qsizetype from) {
+    while (from < s.size() && s[from].isDigit())
+        ++from;
+    return from;
+}
+
+// "ttyS2" before "ttyS10": runs of digits compare by their value.
+bool naturalLess(QStringView a, QStringView b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!a[i].isDigit() || !b[j].isDigit()) {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i;
+            ++j;
+            continue;
+        }
+        const qsizetype ei = digitRunEnd(a, i), ej = digitRunEnd(b, j);
+        while (i < ei - 1 && a[i] == u'0')
+            ++i;
+        while (j < ej - 1 && b[j] == u'0')
+            ++j;
+        const QStringView va = a.sliced(i, ei - i), vb = b.sliced(j, ej - j);
+        if (va.size() != vb.size())
+            return va.size() < vb.size();
+        if (const int c = va.compare(vb); c != 0)
+            return c < 0;
+        i = ei;
+        j = ej;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+#ifndef Q_OS_WIN
+// Why the device cannot be opened, in a few words; empty when nothing stands in the way.
+QString openProblem(const QString& device) {
+    const QByteArray path = QFile::encodeName(device);
+    struct stat node {};
+    if (::stat(path.constData(), &node) != 0)
+        return errno == EACCES ? QStringLiteral("无访问权限") : QStringLiteral("设备不存在");
+    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {};
+    const group* owner = ::getgrgid(node.st_gid);
+    const QString name =
+        owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(node.st_gid);
+    return QStringLiteral("无访问权限（需加入 %1 组）").arg(name);
+}
+#endif
+
+} // namespace
+
+QStringList orderedPortNames(QStringList names) {
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        if (isUsbAdapter(a) != isUsbAdapter(b))
+            return isUsbAdapter(a);
+        return naturalLess(a, b);
+    });
+    return names;
+}
+
+QString comPortDevice(int number) {
+    if (number < 1)
+        return {};
+    const QString name = QStringLiteral("COM%1").arg(number);
+#ifdef Q_OS_WIN
+    return name;
+#else
+    if (const QString path = qEnvironmentVariable(qPrintable(QStringLiteral("HT2207K_") + name));
+        !path.isEmpty())
+        return path;
+    QStringList names;
+    QHash<QString, QString> locations;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        names << info.portName();
+        locations.insert(info.portName(), info.systemLocation());
+    }
+    names = orderedPortNames(names);
+    return number <= names.size() ? locations.value(names.at(number - 1)) : QString();
+#endif
+}
+
+QString comPortDescription(int number) {
+    const QString device = comPortDevice(number);
+    if (device.isEmpty())
+        return QStringLiteral("没有对应的串口设备");
+#ifdef Q_OS_WIN
+    return device;
+#else
+    const QString problem = openProblem(device);
+    return problem.isEmpty() ? device : device + QStringLiteral("：") + problem;
+#endif
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How a COM number of the port list reaches a serial device of this machine.
+//
+// COMn is, in this order: the path in the environment variable HT2207K_COMn (pseudo-terminals
+// and unusual adapters, which the system's port list does not show); otherwise the n-th port
+// the system lists, USB adapters (ttyUSB, ttyACM) first, then the others, each group in natural
+// number order. On Windows COMn is the port's own name.
+
+// The device COMn opens, or an empty text when there is none.
+QString comPortDevice(int number);
+
+// Port names (ttyS1, ttyUSB0, ...) in the order COM numbers are given to them.
+QStringList orderedPortNames(QStringList names);
+
+// Tooltip of a port-list entry: the device COMn resolves to and, where it cannot be opened,
+// why (missing, or no permission naming the group that owns the node).
+QString comPortDescription(int number);

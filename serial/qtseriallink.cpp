@@ -1,0 +1,222 @@
+#include "qtseriallink.h"
+
+#include "comport.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+// The highest COM number the Windows control accepts.
+constexpr int kMaxCommPort = 255;
+
+struct LineSettings {
+    qint32 baudRate;
+    QSerialPort::Parity parity;
+    QSerialPort::DataBits dataBits;
+    QSerialPort::StopBits stopBits;
+};
+
+// "9600,N,8,1": baud rate, parity letter, data bits, stop bits.
+std::optional<LineSettings> parseSettings(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return std::nullopt;
+
+    LineSettings s{baud, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop};
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity == u"N")
+        s.parity = QSerialPort::NoParity;
+    else if (parity == u"E")
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == u"O")
+        s.parity = QSerialPort::OddParity;
+    else if (parity == u"M")
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == u"S")
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return std::nullopt;
+
+    const int bits = parts[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return std::nullopt;
+    s.dataBits = static_cast<QSerialPort::DataBits>(bits);
+
+    const QString stop = parts[3].trimmed();
+    if (stop == u"1")
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == u"1.5")
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == u"2")
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+} // namespace
+
+QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent) {
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::checkThreshold);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+}
+
+QtSerialLink::~QtSerialLink() = default;
+
+bool QtSerialLink::setCommPort(int number) {
+    // Like the control: the number changes only while the port is closed.
+    if (m_port.isOpen() || number < 1 || number > kMaxCommPort)
+        return false;
+    m_commPort = number;
+    return true;
+}
+
+int QtSerialLink::commPort() const {
+    return m_commPort;
+}
+
+void QtSerialLink::setSettings(const std::string& settings) {
+    // A text that does not parse keeps the settings in force.
+    const auto parsed = parseSettings(QString::fromStdString(settings));
+    if (!parsed)
+        return;
+    m_baudRate = parsed->baudRate;
+    m_parity = parsed->parity;
+    m_dataBits = parsed->dataBits;
+    m_stopBits = parsed->stopBits;
+    if (m_port.isOpen())
+        applyLineSettings();
+}
+
+bool QtSerialLink::portOpen() const {
+    return m_port.isOpen();
+}
+
+bool QtSerialLink::setPortOpen(bool open) {
+    if (!open) {
+        m_port.close();
+        m_raised = false;
+        return true;
+    }
+    if (m_port.isOpen())
+        return false; // like the control: opening an open port is an error
+    const QString device = comPortDevice(m_commPort);
+    if (device.isEmpty())
+        return false;
+    m_port.setPortName(device);
+    // Stored before opening so the port starts with them; flow control stays off.
+    m_port.setBaudRate(m_baudRate);
+    m_port.setDataBits(m_dataBits);
+    m_port.setParity(m_parity);
+    m_port.setStopBits(m_stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    m_raised = false;
+    return true;
+}
+
+void QtSerialLink::applyLineSettings() {
+    // A device that refuses one of these (a pseudo-terminal refuses parity) keeps working with
+    // what it has, so a refusal is not an error of the link.
+    m_port.setBaudRate(m_baudRate);
+    m_port.setDataBits(m_dataBits);
+    m_port.setParity(m_parity);
+    m_port.setStopBits(m_stopBits);
+}
+
+void QtSerialLink::setInputMode(int) {
+    // Input is always a byte array.
+}
+
+void QtSerialLink::setInputLen(int length) {
+    m_inputLen = length > 0 ? length : 0;
+}
+
+void QtSerialLink::setInBufferCount(int count) {
+    if (count != 0 || !m_port.isOpen())
+        return;
+    // Both the driver's queue and what Qt has already read into its own buffer.
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
+    m_raised = false;
+}
+
+void QtSerialLink::setOutBufferCount(int count) {
+    if (count == 0 && m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
+void QtSerialLink::setRThreshold(int threshold) {
+    m_rThreshold = threshold > 0 ? threshold : 0;
+    m_raised = false;
+    scheduleThresholdCheck();
+}
+
+void QtSerialLink::setSThreshold(int) {
+    // No notifications about sending are ever raised.
+}
+
+void QtSerialLink::output(const std::vector<std::uint8_t>& bytes) {
+    if (!m_port.isOpen() || bytes.empty())
+        return;
+    m_port.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+std::vector<std::uint8_t> QtSerialLink::input() {
+    if (!m_port.isOpen())
+        return {};
+    const QByteArray data = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
+    m_raised = false;
+    if (m_port.bytesAvailable() > 0)
+        scheduleThresholdCheck();
+    return {data.begin(), data.end()};
+}
+
+int QtSerialLink::commEvent() const {
+    return m_event;
+}
+
+int QtSerialLink::bytesWaiting() const {
+    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
+}
+
+void QtSerialLink::scheduleThresholdCheck() {
+    // Bytes may already wait when the threshold is armed; the notification for them still
+    // comes from the event loop, after the console's call has returned.
+    if (m_checkScheduled)
+        return;
+    m_checkScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkScheduled = false;
+            checkThreshold();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSerialLink::checkThreshold() {
+    if (m_raised || m_rThreshold < 1 || !m_port.isOpen() || m_port.bytesAvailable() < m_rThreshold)
+        return;
+    m_raised = true;
+    m_event = kEvReceive;
+    emit notified();
+}
+
+void QtSerialLink::onError(QSerialPort::SerialPortError error) {
+    // A vanished device keeps raising read errors while the port still reads as open; close it
+    // on the first one so the console sees a closed port instead of an error storm.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) &&
+        m_port.isOpen()) {
+        m_port.close();
+        m_raised = false;
+    }
+}

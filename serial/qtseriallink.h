@@ -1,0 +1,58 @@
+#pragma once
+
+#include "seriallink.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+// The serial link on Qt SerialPort. COM numbers reach devices as comport.h says. Received
+// bytes wait in the port until the console takes them; once at least RThreshold bytes wait,
+// the link emits notified() with CommEvent 2, once until they are taken or discarded.
+// Notifications always come from the event loop, never from inside a call of the console.
+class QtSerialLink : public QObject, public SerialLink {
+    Q_OBJECT
+
+public:
+    explicit QtSerialLink(QObject* parent = nullptr);
+    ~QtSerialLink() override;
+
+    bool setCommPort(int number) override;
+    int commPort() const override;
+    void setSettings(const std::string& settings) override;
+    bool portOpen() const override;
+    bool setPortOpen(bool open) override;
+    void setInputMode(int mode) override;
+    void setInputLen(int length) override;
+    void setInBufferCount(int count) override;
+    void setOutBufferCount(int count) override;
+    void setRThreshold(int threshold) override;
+    void setSThreshold(int threshold) override;
+    void output(const std::vector<std::uint8_t>& bytes) override;
+    std::vector<std::uint8_t> input() override;
+    int commEvent() const override;
+
+    // Received bytes not yet taken.
+    int bytesWaiting() const;
+
+signals:
+    // OnComm: read commEvent() for its code.
+    void notified();
+
+private:
+    void checkThreshold();
+    void scheduleThresholdCheck();
+    void onError(QSerialPort::SerialPortError error);
+    void applyLineSettings();
+
+    QSerialPort m_port;
+    int m_commPort = 1;
+    qint32 m_baudRate = 9600;
+    QSerialPort::Parity m_parity = QSerialPort::NoParity;
+    QSerialPort::DataBits m_dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits m_stopBits = QSerialPort::OneStop;
+    int m_inputLen = 0;
+    int m_rThreshold = 0;
+    int m_event = 0;
+    bool m_raised = false; // notified for the bytes now waiting
+    bool m_checkScheduled = false;
+};

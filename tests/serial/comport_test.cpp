@@ -1,0 +1,99 @@
+#include "comport.h"
+#include "pty.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class ComPortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qunsetenv("HT2207K_COM4"); }
+
+    void usbAdaptersComeFirstThenTheOthersInNumberOrder_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("built-in ports only")
+            << QStringList{"ttyS10", "ttyS2", "ttyS0"} << QStringList{"ttyS0", "ttyS2", "ttyS10"};
+        QTest::newRow("USB adapters before built-in ports")
+            << QStringList{"ttyS0", "ttyUSB1", "ttyS1", "ttyUSB0"}
+            << QStringList{"ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1"};
+        QTest::newRow("ACM and USB share the first group")
+            << QStringList{"ttyUSB10", "ttyAMA0", "ttyACM0", "ttyUSB2"}
+            << QStringList{"ttyACM0", "ttyUSB2", "ttyUSB10", "ttyAMA0"};
+    }
+    void usbAdaptersComeFirstThenTheOthersInNumberOrder() {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, ordered);
+        QCOMPARE(orderedPortNames(listed), ordered);
+    }
+
+    void theEnvironmentNamesTheDeviceOfAComNumber() {
+        Pty pty;
+        QVERIFY(pty.isValid());
+        qputenv("HT2207K_COM4", pty.path().toLocal8Bit());
+        QCOMPARE(comPortDevice(4), pty.path());
+        QCOMPARE(comPortDescription(4), pty.path());
+    }
+
+    void aMissingDeviceIsSaidToBeMissing() {
+        qputenv("HT2207K_COM4", "/nonexistent/ttyUSB9");
+        QCOMPARE(comPortDescription(4), QString("/nonexistent/ttyUSB9：设备不存在"));
+    }
+
+    void aDeviceWithoutPermissionNamesTheGroupThatOwnsIt() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        const QString node = dir.filePath("ttyUSB0");
+        QFile file(node);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const group* dialout = ::getgrnam("dialout");
+        const gid_t gid = dialout ? dialout->gr_gid : ::getgid();
+        const QString groupName = dialout ? QString("dialout") : QString(::getgrgid(gid)->gr_name);
+        QVERIFY(::chown(QFile::encodeName(node).constData(), ::geteuid(), gid) == 0);
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner)); // nobody may write
+        qputenv("HT2207K_COM4", QFile::encodeName(node));
+        const QString expected = node + "：无访问权限（需加入 " + groupName + " 组）";
+        if (::geteuid() != 0) {
+            QCOMPARE(comPortDescription(4), expected);
+            return;
+        }
+        // Root may open anything: ask as an ordinary user, in a child process.
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            const QByteArray text = dropped ? comPortDescription(4).toUtf8() : "setuid failed";
+            [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], text.constData(), text.size());
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray text;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+            text.append(chunk, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QCOMPARE(QString::fromUtf8(text), expected);
+    }
+
+    void aComNumberWithoutAnyDeviceHasNone() {
+        QCOMPARE(comPortDevice(0), QString());
+        QCOMPARE(comPortDevice(200), QString());
+        QCOMPARE(comPortDescription(200), QString("没有对应的串口设备"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ComPortTest)
+#include "comport_test.moc"

@@ -1,0 +1,71 @@
+#include "pty.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+Pty::Pty() {
+    m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0)
+        return;
+    termios raw{};
+    const char* name = nullptr;
+    if (::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0 || (name = ::ptsname(m_fd)) == nullptr ||
+        ::tcgetattr(m_fd, &raw) != 0) {
+        close();
+        return;
+    }
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_fd, TCSANOW, &raw);
+    m_path = QString::fromLocal8Bit(name);
+}
+
+Pty::~Pty() {
+    close();
+}
+
+void Pty::write(const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (m_fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return;
+        if (n > 0)
+            done += n;
+    }
+}
+
+QByteArray Pty::received() {
+    char chunk[256];
+    ssize_t n;
+    while (m_fd >= 0 && (n = ::read(m_fd, chunk, sizeof chunk)) > 0)
+        m_received.append(chunk, n);
+    return m_received;
+}
+
+int Pty::baudRate() const {
+    // The controlling end reports the settings of the device end.
+    termios t{};
+    if (m_fd < 0 || ::tcgetattr(m_fd, &t) != 0)
+        return -1;
+    switch (::cfgetospeed(&t)) {
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    default:
+        return 0;
+    }
+}
+
+void Pty::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}

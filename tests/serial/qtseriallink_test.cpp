@@ -1,0 +1,141 @@
+#include "pty.h"
+#include "qtseriallink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr int kWait = 5000; // ms; a bound, not a pace
+
+QByteArray bytesOf(const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+} // namespace
+
+class QtSerialLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_pty = std::make_unique<Pty>();
+        QVERIFY(m_pty->isValid());
+        qputenv("HT2207K_COM1", m_pty->path().toLocal8Bit());
+        m_link = std::make_unique<QtSerialLink>();
+        m_link->setSettings("9600,N,8,1");
+    }
+    void cleanup() {
+        m_link.reset();
+        m_pty.reset();
+        qunsetenv("HT2207K_COM1");
+        qunsetenv("HT2207K_COM2");
+    }
+
+    void openingCom1ReachesTheDeviceNamedInTheEnvironment() {
+        QVERIFY(m_link->setPortOpen(true));
+        QVERIFY(m_link->portOpen());
+        const Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9};
+        m_link->output(frame);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pty->received(), bytesOf(frame), kWait);
+    }
+
+    void openingFailsForAMissingDeviceAndLeavesThePortClosed() {
+        qputenv("HT2207K_COM2", "/nonexistent/ht2207k-tty");
+        QVERIFY(m_link->setCommPort(2));
+        QVERIFY(!m_link->setPortOpen(true));
+        QVERIFY(!m_link->portOpen());
+    }
+
+    void openingFailsForADeviceAnotherProgramHolds() {
+        QtSerialLink other;
+        QVERIFY(other.setPortOpen(true));
+        QVERIFY(!m_link->setPortOpen(true));
+        QVERIFY(!m_link->portOpen());
+    }
+
+    void theComNumberChangesOnlyWhileThePortIsClosed() {
+        QVERIFY(!m_link->setCommPort(0));
+        QCOMPARE(m_link->commPort(), 1);
+        QVERIFY(m_link->setPortOpen(true));
+        QVERIFY(!m_link->setCommPort(3));
+        QCOMPARE(m_link->commPort(), 1);
+        QVERIFY(m_link->setPortOpen(false));
+        QVERIFY(m_link->setCommPort(3));
+        QCOMPARE(m_link->commPort(), 3);
+    }
+
+    void lineSettingsReachTheDeviceWhenOpenedAndWhileOpen() {
+        m_link->setSettings("4800,N,8,1");
+        QVERIFY(m_link->setPortOpen(true));
+        QCOMPARE(m_pty->baudRate(), 4800);
+        m_link->setSettings("19200,N,8,1");
+        QCOMPARE(m_pty->baudRate(), 19200);
+        m_link->setSettings("garbage"); // keeps what is in force
+        QCOMPARE(m_pty->baudRate(), 19200);
+    }
+
+    void aReplyArrivingInPiecesIsNotifiedOnceWhenTheThresholdIsReached() {
+        QVERIFY(m_link->setPortOpen(true));
+        QSignalSpy notified(m_link.get(), &QtSerialLink::notified);
+        m_link->setRThreshold(15);
+        const QByteArray reply = QByteArray::fromHex("01030A09C41770000AFFF62580F466");
+        m_pty->write(reply.left(7));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->bytesWaiting(), 7, kWait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notified.count(), 0);
+
+        m_pty->write(reply.mid(7));
+        QVERIFY(notified.wait(kWait));
+        QCOMPARE(m_link->commEvent(), SerialLink::kEvReceive);
+        QCOMPARE(bytesOf(m_link->input()), reply);
+        QCOMPARE(m_link->bytesWaiting(), 0);
+        QCOMPARE(notified.count(), 1);
+    }
+
+    void bytesWaitingBeforeTheThresholdIsArmedAreStillNotified() {
+        QVERIFY(m_link->setPortOpen(true));
+        QSignalSpy notified(m_link.get(), &QtSerialLink::notified);
+        m_link->setRThreshold(0); // no notifications
+        m_pty->write(QByteArray::fromHex("0703020007"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->bytesWaiting(), 5, kWait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notified.count(), 0);
+
+        m_link->setRThreshold(1);
+        QCOMPARE(notified.count(), 0); // never from inside the console's own call
+        QVERIFY(notified.wait(kWait));
+        QCOMPARE(m_link->input().size(), 5u);
+    }
+
+    void discardingInputDropsWhatTheLinkHasAlreadyRead() {
+        QVERIFY(m_link->setPortOpen(true));
+        m_pty->write("late reply");
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->bytesWaiting(), 10, kWait);
+        m_link->setInBufferCount(0);
+        QCOMPARE(m_link->bytesWaiting(), 0);
+        m_pty->write("new");
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->bytesWaiting(), 3, kWait);
+        QCOMPARE(bytesOf(m_link->input()), QByteArray("new"));
+    }
+
+    void aVanishedDeviceClosesThePort() {
+        QVERIFY(m_link->setPortOpen(true));
+        m_link->setRThreshold(1);
+        m_pty->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->portOpen(), kWait);
+        QVERIFY(m_link->input().empty());
+        QVERIFY(!m_link->setPortOpen(true)); // the device end no longer answers
+    }
+
+private:
+    std::unique_ptr<Pty> m_pty;
+    std::unique_ptr<QtSerialLink> m_link;
+};
+
+QTEST_GUILESS_MAIN(QtSerialLinkTest)
+#include "qtseriallink_test.moc"
