@@ -1,0 +1,108 @@
+#include "consoledispatcher.h"
+
+#include "device_address.h"
+#include "parameter_write.h"
+#include "polling.h"
+#include "port_handlers.h"
+#include "read_request.h"
+#include "reply_handler.h"
+#include "startup.h"
+
+ConsoleDispatcher::ConsoleDispatcher(ConsoleView& view, SerialLink& link, QObject* parent)
+    : QObject(parent), m_view(view), m_link(link) {}
+
+template <typename Handler> void ConsoleDispatcher::runNow(Handler&& handler) {
+    m_running = true;
+    handler();
+    m_running = false;
+}
+
+template <typename Handler> void ConsoleDispatcher::run(Handler&& handler) {
+    if (m_running)
+        return;
+    runNow(handler);
+    // What came in while the handler waited in a message box runs now, the reply first.
+    while (m_replyPending || m_tickPending) {
+        if (m_replyPending) {
+            m_replyPending = false;
+            runNow([this] { handleReply(m_state, m_view, m_link); });
+        } else {
+            m_tickPending = false;
+            runNow([this] { pollTick(m_state, m_view, m_link); });
+        }
+    }
+}
+
+void ConsoleDispatcher::runStartup() {
+    run([this] { startup(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onReadData() {
+    run([this] { readData(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onStartPolling() {
+    run([this] { startPolling(m_state, m_view); });
+}
+
+void ConsoleDispatcher::onStopPolling() {
+    run([this] { stopPolling(m_view); });
+}
+
+void ConsoleDispatcher::onSetParameter(int n) {
+    run([this, n] { writeParameter(m_state, m_view, m_link, n); });
+}
+
+void ConsoleDispatcher::onReadAddress() {
+    run([this] { readAddress(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onChangeAddress() {
+    run([this] { changeAddress(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onOpenPort() {
+    run([this] { openPort(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onClosePort() {
+    run([this] { closePort(m_view, m_link); });
+}
+
+void ConsoleDispatcher::onPortChosen() {
+    run([this] { portSelected(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onBaudChosen() {
+    run([this] { baudSelected(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onPortSelectedByConsole() {
+    if (m_running)
+        portSelected(m_state, m_view, m_link);
+    else
+        onPortChosen();
+}
+
+void ConsoleDispatcher::onBaudSelectedByConsole() {
+    if (m_running)
+        baudSelected(m_state, m_view, m_link);
+    else
+        onBaudChosen();
+}
+
+void ConsoleDispatcher::onTimerExpired() {
+    if (m_running) {
+        m_tickPending = true;
+        return;
+    }
+    run([this] { pollTick(m_state, m_view, m_link); });
+}
+
+void ConsoleDispatcher::onLinkNotified() {
+    if (m_running) {
+        m_replyPending = true;
+        return;
+    }
+    run([this] { handleReply(m_state, m_view, m_link); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "console_state.h"
+
+#include <QObject>
+
+class SerialLink;
+
+// Owns the console's state and runs its handlers one at a time on the event thread. While a
+// handler runs, also while it waits in a modal message box, no other handler starts: a serial
+// notification that comes in meanwhile runs when it has ended (its bytes stay waiting in the
+// link), and poll-timer expiries collapse into at most one pending tick.
+class ConsoleDispatcher : public QObject {
+    Q_OBJECT
+
+public:
+    ConsoleDispatcher(ConsoleView& view, SerialLink& link, QObject* parent = nullptr);
+
+    const ConsoleState& state() const { return m_state; }
+
+    void runStartup();
+
+    // User actions. A modal message box keeps the user from acting while a handler runs.
+    void onReadData();
+    void onStartPolling();
+    void onStopPolling();
+    void onSetParameter(int n);
+    void onReadAddress();
+    void onChangeAddress();
+    void onOpenPort();
+    void onClosePort();
+    void onPortChosen();
+    void onBaudChosen();
+
+    // A list entry selected by the console itself: part of the handler that selected it, so it
+    // runs at once, inside that handler, as the startup expects.
+    void onPortSelectedByConsole();
+    void onBaudSelectedByConsole();
+
+    void onTimerExpired();
+    void onLinkNotified();
+
+private:
+    template <typename Handler> void run(Handler&& handler);
+    template <typename Handler> void runNow(Handler&& handler);
+
+    ConsoleState m_state;
+    ConsoleView& m_view;
+    SerialLink& m_link;
+    bool m_running = false;
+    bool m_replyPending = false;
+    bool m_tickPending = false;
+};
