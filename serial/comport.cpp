@@ -81,29 +81,44 @@ QStringList orderedPortNames(QStringList names) {
     return names;
 }
 
-QString comPortDevice(int number) {
-    if (number < 1)
-        return {};
-    const QString name = QStringLiteral("COM%1").arg(number);
+namespace {
+
+// System locations of the listed ports, in COM number order.
+QStringList listedPortLocations() {
 #ifdef Q_OS_WIN
-    return name;
+    return {};
 #else
-    if (const QString path = qEnvironmentVariable(qPrintable(QStringLiteral("HT2207K_") + name));
-        !path.isEmpty())
-        return path;
     QStringList names;
     QHash<QString, QString> locations;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         names << info.portName();
         locations.insert(info.portName(), info.systemLocation());
     }
-    names = orderedPortNames(names);
-    return number <= names.size() ? locations.value(names.at(number - 1)) : QString();
+    QStringList ordered;
+    for (const QString& name : orderedPortNames(names))
+        ordered << locations.value(name);
+    return ordered;
 #endif
 }
 
-QString comPortDescription(int number) {
-    const QString device = comPortDevice(number);
+QString environmentDevice(int number) {
+    return qEnvironmentVariable(qPrintable(QStringLiteral("HT2207K_COM%1").arg(number)));
+}
+
+QString resolve(int number, const QStringList& listed) {
+    if (number < 1)
+        return {};
+#ifdef Q_OS_WIN
+    Q_UNUSED(listed);
+    return QStringLiteral("COM%1").arg(number);
+#else
+    if (const QString path = environmentDevice(number); !path.isEmpty())
+        return path;
+    return number <= listed.size() ? listed.at(number - 1) : QString();
+#endif
+}
+
+QString describe(const QString& device) {
     if (device.isEmpty())
         return QStringLiteral("没有对应的串口设备");
 #ifdef Q_OS_WIN
@@ -112,4 +127,21 @@ QString comPortDescription(int number) {
     const QString problem = openProblem(device);
     return problem.isEmpty() ? device : device + QStringLiteral("：") + problem;
 #endif
+}
+
+} // namespace
+
+QString comPortDevice(int number) {
+    // The system's list is read only when the environment names no device.
+    const bool needsList = number >= 1 && environmentDevice(number).isEmpty();
+    return resolve(number, needsList ? listedPortLocations() : QStringList());
+}
+
+QStringList comPortDescriptions(int count) {
+    // The system's list is read once for all entries: reading it takes milliseconds.
+    const QStringList listed = listedPortLocations();
+    QStringList descriptions;
+    for (int number = 1; number <= count; ++number)
+        descriptions << describe(resolve(number, listed));
+    return descriptions;
 }

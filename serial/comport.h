@@ -16,6 +16,6 @@ QString comPortDevice(int number);
 // Port names (ttyS1, ttyUSB0, ...) in the order COM numbers are given to them.
 QStringList orderedPortNames(QStringList names);
 
-// Tooltip of a port-list entry: the device COMn resolves to and, where it cannot be opened,
-// why (missing, or no permission naming the group that owns the node).
-QString comPortDescription(int number);
+// Tooltips of the port-list entries COM1 to COMcount: the device each resolves to and, where
+// it cannot be opened, why (missing, or no permission naming the group that owns the node).
+QStringList comPortDescriptions(int count);

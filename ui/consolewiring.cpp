@@ -23,5 +23,5 @@ void connectConsole(frmMain& window, QtSerialLink& link, ConsoleDispatcher& cons
                      &D::onBaudSelectedByConsole);
     QObject::connect(&window, &frmMain::timerExpired, &console, &D::onTimerExpired);
     QObject::connect(&link, &QtSerialLink::notified, &console, &D::onLinkNotified);
-    window.setPortDescriber(&comPortDescription);
+    window.setPortDescriber(&comPortDescriptions);
 }

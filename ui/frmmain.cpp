@@ -206,16 +206,17 @@ void frmMain::applyTimer() {
         m_timer2.start(m_timerInterval);
 }
 
-void frmMain::setPortDescriber(std::function<QString(int)> describe) {
-    m_describePort = std::move(describe);
+void frmMain::setPortDescriber(std::function<QStringList(int count)> describe) {
+    m_describePorts = std::move(describe);
     refreshPortTooltips();
 }
 
 void frmMain::refreshPortTooltips() {
-    if (!m_describePort)
+    if (!m_describePorts)
         return;
-    for (int i = 0; i < m_ui->Combo1->count(); ++i)
-        m_ui->Combo1->setItemData(i, m_describePort(i + 1), Qt::ToolTipRole);
+    const QStringList tips = m_describePorts(m_ui->Combo1->count());
+    for (int i = 0; i < m_ui->Combo1->count() && i < tips.size(); ++i)
+        m_ui->Combo1->setItemData(i, tips.at(i), Qt::ToolTipRole);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

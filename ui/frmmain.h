@@ -3,6 +3,7 @@
 #include "console_view.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,9 +46,9 @@ public:
     void setTimerInterval(int milliseconds) override;
     void setTimerEnabled(bool enabled) override;
 
-    // Tooltip text of the port-list entry for a COM number; asked again each time the list
+    // Tooltip texts of the port-list entries COM1 to COMcount; asked again each time the list
     // opens, since adapters come and go.
-    void setPortDescriber(std::function<QString(int)> describe);
+    void setPortDescriber(std::function<QStringList(int count)> describe);
 
 signals:
     void readDataPressed();          // comDoOnce "单次"
@@ -79,5 +80,5 @@ private:
     QTimer m_timer2;
     int m_timerInterval = 0;
     bool m_timerEnabled = false;
-    std::function<QString(int)> m_describePort;
+    std::function<QStringList(int count)> m_describePorts;
 };

@@ -37,12 +37,12 @@ private slots:
         QVERIFY(pty.isValid());
         qputenv("HT2207K_COM4", pty.path().toLocal8Bit());
         QCOMPARE(comPortDevice(4), pty.path());
-        QCOMPARE(comPortDescription(4), pty.path());
+        QCOMPARE(comPortDescriptions(4).at(3), pty.path());
     }
 
     void aMissingDeviceIsSaidToBeMissing() {
         qputenv("HT2207K_COM4", "/nonexistent/ttyUSB9");
-        QCOMPARE(comPortDescription(4), QString("/nonexistent/ttyUSB9：设备不存在"));
+        QCOMPARE(comPortDescriptions(4).at(3), QString("/nonexistent/ttyUSB9：设备不存在"));
     }
 
     void aDeviceWithoutPermissionNamesTheGroupThatOwnsIt() {
@@ -62,7 +62,7 @@ private slots:
         qputenv("HT2207K_COM4", QFile::encodeName(node));
         const QString expected = node + "：无访问权限（需加入 " + groupName + " 组）";
         if (::geteuid() != 0) {
-            QCOMPARE(comPortDescription(4), expected);
+            QCOMPARE(comPortDescriptions(4).at(3), expected);
             return;
         }
         // Root may open anything: ask as an ordinary user, in a child process.
@@ -73,7 +73,8 @@ private slots:
         if (child == 0) {
             ::close(pipeEnds[0]);
             const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-            const QByteArray text = dropped ? comPortDescription(4).toUtf8() : "setuid failed";
+            const QByteArray text =
+                dropped ? comPortDescriptions(4).at(3).toUtf8() : "setuid failed";
             [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], text.constData(), text.size());
             ::_exit(0);
         }
@@ -91,7 +92,7 @@ private slots:
     void aComNumberWithoutAnyDeviceHasNone() {
         QCOMPARE(comPortDevice(0), QString());
         QCOMPARE(comPortDevice(200), QString());
-        QCOMPARE(comPortDescription(200), QString("没有对应的串口设备"));
+        QCOMPARE(comPortDescriptions(200).at(199), QString("没有对应的串口设备"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -187,6 +188,10 @@ private slots:
         QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(m_window->minimumSize() != m_window->maximumSize());
+        // Centred before the frame is known: off by at most the frame's width.
+        const QPoint offCentre =
+            m_window->geometry().center() - m_window->screen()->availableGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 8, qPrintable(QString::number(offCentre.x())));
     }
 
     void resizingTheWindowMovesNoControl() {
