@@ -168,6 +168,9 @@ void QtSerialLink::output(const std::vector<std::uint8_t>& bytes) {
     if (!m_port.isOpen() || bytes.empty())
         return;
     m_port.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    // Hand the frame to the driver now, as the control did: a port closed right after sending
+    // (a baud selection) must not drop it from Qt's write buffer.
+    m_port.flush();
 }
 
 std::vector<std::uint8_t> QtSerialLink::input() {

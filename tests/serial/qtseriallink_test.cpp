@@ -44,6 +44,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_pty->received(), bytesOf(frame), kWait);
     }
 
+    void aFrameSentJustBeforeClosingStillGoesOut() {
+        QVERIFY(m_link->setPortOpen(true));
+        const Bytes frame{0x01, 0x06, 0x0A, 0x04, 0x25, 0x80, 0xD0, 0xE3};
+        m_link->output(frame);
+        m_link->setPortOpen(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pty->received(), bytesOf(frame), kWait);
+    }
+
     void openingFailsForAMissingDeviceAndLeavesThePortClosed() {
         qputenv("HT2207K_COM2", "/nonexistent/ht2207k-tty");
         QVERIFY(m_link->setCommPort(2));
