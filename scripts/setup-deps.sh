@@ -10,6 +10,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
     socat mbpoll
+    desktop-file-utils file
     libclang-rt-14-dev
 )
 

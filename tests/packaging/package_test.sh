@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory into a scratch directory and checks it:
+#   package_test.sh BUILD_DIR VERSION
+# its files, its dependencies (each one a Debian package this machine has, at the version
+# asked), the menu entry, and that the unpacked programs start: the simulator serves and the
+# tool opens it as COM1. Installs nothing; stops exactly the processes it started.
+set -uo pipefail
+
+build=$1
+version=$2
+work=$(mktemp -d)
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Polls a condition every 0.1 s for at most the given seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack could not build the package" >&2
+    exit 1
+fi
+debs=("$work"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: expected one .deb, found: ${debs[*]}" >&2
+    exit 1
+fi
+deb=${debs[0]}
+
+# --- control fields
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = ht2207k ] || fail "package name is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "architecture is '$(field Architecture)'"
+
+# --- files: the programs, the menu entry and its icons, and nothing outside /usr/bin and
+# /usr/share (no libraries, headers or test programs of the build)
+listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim \
+    ./usr/share/applications/ht2207k.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/ht2207k.svg \
+    ./usr/share/icons/hicolor/48x48/apps/ht2207k.png \
+    ./usr/share/icons/hicolor/128x128/apps/ht2207k.png \
+    ./usr/share/icons/hicolor/256x256/apps/ht2207k.png; do
+    grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
+done
+stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/share/.*)?$' <<<"$listing")
+[ -z "$stray" ] || fail "files outside /usr/bin and /usr/share: $stray"
+
+# --- dependencies: the Qt 6 runtime, the C and C++ runtimes and a CJK font, each satisfied by
+# a package installed here (so it is a Debian package, not a locally built library)
+depends=$(field Depends)
+names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$')
+for needed in libqt6widgets6 libqt6serialport6 libqt6gui6 libqt6core6 libc6 libstdc++6 \
+    fonts-noto-cjk; do
+    grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
+done
+satisfied() { # one "name (op version)" term
+    local name op want have
+    name=$(sed -E 's/[[:space:]]*\(.*//; s/[[:space:]]//g' <<<"$1")
+    have=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null |
+        awk '$3 == "installed" {print $4}')
+    [ -n "$have" ] || return 1
+    grep -q '(' <<<"$1" || return 0
+    read -r op want < <(sed -E 's/.*\(([<>=]+)[[:space:]]*([^)]*)\).*/\1 \2/' <<<"$1")
+    case $op in
+    '>=') op=ge ;; '<=') op=le ;; '=') op=eq ;; '>>') op=gt ;; '<<') op=lt ;;
+    esac
+    dpkg --compare-versions "$have" "$op" "$want"
+}
+IFS=',' read -ra groups <<<"$depends"
+for group in "${groups[@]}"; do
+    IFS='|' read -ra alternatives <<<"$group"
+    ok=false
+    for term in "${alternatives[@]}"; do
+        satisfied "$term" && ok=true && break
+    done
+    $ok || fail "dependency '$group' is not satisfied by the packages installed on this machine"
+done
+
+# --- the unpacked package
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+desktop="$root/usr/share/applications/ht2207k.desktop"
+if ! desktop-file-validate "$desktop"; then
+    fail "desktop-file-validate rejects the menu entry"
+fi
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ -x "$root/usr/bin/$(entry Exec | awk '{print $1}')" ] ||
+    fail "the menu entry runs '$(entry Exec)', which the package does not install in /usr/bin"
+compgen -G "$root/usr/share/icons/hicolor/*/apps/$(entry Icon).*" >/dev/null ||
+    fail "the menu entry's icon '$(entry Icon)' is not in the package"
+grep -qE '^Categories=(.*;)?Utility;' "$desktop" || fail "the menu entry is not under Utility"
+grep -qE '^Name\[en\]=.+' "$desktop" || fail "the menu entry has no English name"
+
+# The simulator serves a pseudo-terminal behind a link; the tool's COM1 points at the link.
+"$root/usr/bin/ht2207k-sim" --link "$work/com1" >"$work/sim.log" 2>&1 &
+pids+=($!)
+sim=$!
+if ! wait_for 10 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
+    cat "$work/sim.log" >&2
+    echo "FAIL: the packaged simulator did not start serving" >&2
+    exit 1
+fi
+pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
+
+HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$root/usr/bin/ht2207k" >"$work/tool.log" 2>&1 &
+pids+=($!)
+tool=$!
+holds_pty() {
+    kill -0 "$tool" 2>/dev/null || return 1
+    for fd in /proc/"$tool"/fd/*; do
+        [ "$(readlink "$fd")" = "$pty" ] && return 0
+    done
+    return 1
+}
+if ! wait_for 10 holds_pty; then
+    cat "$work/tool.log" >&2
+    fail "the packaged tool did not start and open the simulator ($pty) as COM1"
+fi
+kill -0 "$sim" 2>/dev/null || fail "the packaged simulator stopped while the tool opened it"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed for $(basename "$deb")" >&2
+    exit 1
+fi
+echo "package: $(basename "$deb") checked"
