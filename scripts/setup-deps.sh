@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential g++ clang cmake ninja-build pkg-config git
     libgtest-dev libgmock-dev
-    qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev
+    qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
     socat mbpoll
