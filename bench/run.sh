@@ -3,7 +3,7 @@
 # baud, next to mbpoll and a bare master on the same simulator, then startup and memory next
 # to a bare Qt window. Prints a Markdown report on stdout.
 #   ./bench/run.sh            (BENCH_SECONDS=60 poll time, BENCH_BUILD_DIR=build-bench)
-# Not a test: it takes about six minutes and its figures depend on the machine.
+# Not a test: it takes about seven minutes and its figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -85,13 +85,21 @@ echo "no toolkit; the simulator's own share (its end-of-frame silence of 3.5 cha
 echo "millisecond timer rounding) is the difference between it and the wire time."
 echo "mbpoll is timed from its \"-- Polling\" line to its last register line (line-buffered)."
 echo
+echo "Inside ht2207k, from the link's notification to the fields updated (ms):"
+echo
+echo "| baud | min | median | p99 |"
+echo "|---|---|---|---|"
+for baud in 9600 19200; do
+    echo "| $baud | $(ms "$(v tool-$baud tool.handling.us.min)") | $(ms "$(v tool-$baud tool.handling.us.median)") | $(ms "$(v tool-$baud tool.handling.us.p99)") |"
+done
+echo
 echo "## Polling at 50 ms for ${seconds} s"
 echo
-echo "| baud | ticks | reads started | answered | answered / started | longest event-loop turn (ms) | CPU while polling (% of a core) | CPU per 1000 requests (ms): ht2207k | mbpoll | idle CPU, port open (%) |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| baud | ticks | reads started | answered | answered / started | longest event-loop turn (ms) | CPU while polling (% of a core) | CPU per 1000 requests (ms): ht2207k | mbpoll | idle CPU, port open (%) | idle, no cursor blink (%) |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for baud in 9600 19200; do
     f="tool-$baud"
-    echo "| $baud | $(v $f tool.ticks | cut -d. -f1) | $(v $f tool.started | cut -d. -f1) | $(v $f tool.answered | cut -d. -f1) | $(calc %.2f%% "100 * $(v $f tool.answered) / $(v $f tool.started)") | $(calc %.2f "$(v $f tool.loopgap.ms)") | $(calc %.2f "$(v $f tool.cpu.poll.percent)") | $(calc %.0f "$(v $f tool.cpu.per1000.ms)") | $(calc %.0f "$(v mbpoll-$baud mbpoll.cpu.per1000.ms)") | $(calc %.3f "$(v $f tool.cpu.idle.percent)") |"
+    echo "| $baud | $(v $f tool.ticks | cut -d. -f1) | $(v $f tool.started | cut -d. -f1) | $(v $f tool.answered | cut -d. -f1) | $(calc %.2f%% "100 * $(v $f tool.answered) / $(v $f tool.started)") | $(calc %.2f "$(v $f tool.loopgap.ms)") | $(calc %.2f "$(v $f tool.cpu.poll.percent)") | $(calc %.0f "$(v $f tool.cpu.per1000.ms)") | $(calc %.0f "$(v mbpoll-$baud mbpoll.cpu.per1000.ms)") | $(calc %.3f "$(v $f tool.cpu.idle.percent)") | $(calc %.3f "$(v $f tool.cpu.idle.noblink.percent)") |"
 done
 echo
 echo "## Startup and memory"
@@ -110,3 +118,31 @@ for baud in 9600 19200; do
     f="tool-$baud"
     echo "| resident memory, $baud baud run: after startup / after the poll (MiB) | | $(calc %.1f "$(v $f tool.rss.startup.kib) / 1024") / $(calc %.1f "$(v $f tool.rss.poll.kib) / 1024") | $(calc %+.2f "($(v $f tool.rss.poll.kib) - $(v $f tool.rss.startup.kib)) / 1024") MiB | |"
 done
+
+# The goals, judged from the figures above.
+goal() { # text, figure, met (1/0)
+    echo "| $1 | $2 | $([ "$3" = 1 ] && echo met || echo missed) |"
+}
+yes() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
+echo
+echo "## Goals"
+echo
+echo "| goal | figure | |"
+echo "|---|---|---|"
+for baud in 9600 19200; do
+    f="tool-$baud"
+    wire=$(v $f tool.wire.us)
+    tool_p99=$(v $f tool.latency.us.p99)
+    raw_p99=$(v raw-$baud raw.latency.us.p99)
+    mb_p99=$(v mbpoll-$baud mbpoll.latency.us.p99)
+    over=$(calc %.2f "($tool_p99 - $wire) / 1000")
+    goal "$baud baud: p99 latency minus wire time at most 1 ms" "$over ms (bare master on this simulator: $(calc %.2f "($raw_p99 - $wire) / 1000") ms)" "$(yes "$tool_p99 - $wire <= 1000")"
+    goal "$baud baud: p99 minus wire time no higher than mbpoll's" "$over ms against $(calc %.2f "($mb_p99 - $wire) / 1000") ms" "$(yes "$tool_p99 <= $mb_p99")"
+    goal "$baud baud: every tick starts a read" "$(v $f tool.ticks | cut -d. -f1) ticks, $(v $f tool.started | cut -d. -f1) reads" "$(yes "$(v $f tool.ticks) == $(v $f tool.started)")"
+    goal "$baud baud: at least 99.9% answered" "$(calc %.2f%% "100 * $(v $f tool.answered) / $(v $f tool.started)")" "$(yes "$(v $f tool.answered) >= 0.999 * $(v $f tool.started)")"
+    goal "$baud baud: event loop turns within 100 ms" "longest turn $(calc %.2f "$(v $f tool.loopgap.ms)") ms" "$(yes "$(v $f tool.loopgap.ms) < 100")"
+    goal "$baud baud: CPU polling at 50 ms under 2% of a core" "$(calc %.2f "$(v $f tool.cpu.poll.percent)")%" "$(yes "$(v $f tool.cpu.poll.percent) < 2")"
+    goal "$baud baud: CPU idle under 0.1%" "$(calc %.3f "$(v $f tool.cpu.idle.percent)")%" "$(yes "$(v $f tool.cpu.idle.percent) < 0.1")"
+done
+goal "resident memory within 10 MiB of a bare Qt window" "$(calc %+.1f "($tool_rss - $bare_rss) / 1024") MiB" "$(yes "$tool_rss - $bare_rss <= 10240")"
+goal "startup within 1.2× a bare Qt window's" "$(calc %.2f× "$tool_ms / $bare_ms")" "$(yes "$tool_ms <= 1.2 * $bare_ms")"

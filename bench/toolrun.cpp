@@ -7,6 +7,7 @@
 #include "qtseriallink.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,15 +24,20 @@ constexpr int kRequestBytes = 8;
 constexpr int kReplyBytes = 15;   // five registers
 constexpr int kPollInterval = 50; // ms
 
-// Stamps each request as the console hands it to the link.
+// Stamps each request as the console hands it to the link, and each notification as the link
+// raises it (connected first, so before the console's handler runs).
 class TimedLink : public QtSerialLink {
 public:
+    TimedLink() {
+        connect(this, &QtSerialLink::notified, [this] { notifiedAt = BenchClock::now(); });
+    }
     void output(const std::vector<std::uint8_t>& bytes) override {
         ++started;
         sentAt = BenchClock::now();
         QtSerialLink::output(bytes);
     }
     std::optional<BenchClock::time_point> sentAt;
+    BenchClock::time_point notifiedAt{};
     long started = 0;
 };
 
@@ -43,10 +49,13 @@ public:
         frmMain::showIndicator(state);
         if (state != IndicatorState::Connected || !m_link.sentAt)
             return;
-        latencies.push_back(micros(BenchClock::now() - *m_link.sentAt));
+        const auto now = BenchClock::now();
+        latencies.push_back(micros(now - *m_link.sentAt));
+        handling.push_back(micros(now - m_link.notifiedAt));
         m_link.sentAt.reset();
     }
     std::vector<double> latencies;
+    std::vector<double> handling; // notification to fields updated
 
 private:
     TimedLink& m_link;
@@ -108,6 +117,14 @@ int runTool(int baud, int pollSeconds, int idleSeconds) {
     const auto idleCpu = cpuTimeSelf();
     runEventLoopFor(idleSeconds * 1000);
     report("tool.cpu.idle.percent", cpuPercent(cpuTimeSelf() - idleCpu, idleSeconds * 1000));
+    // The same without the text cursor blinking in the focused field, to show what that costs.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto stillCpu = cpuTimeSelf();
+    runEventLoopFor(idleSeconds * 1000);
+    report("tool.cpu.idle.noblink.percent",
+           cpuPercent(cpuTimeSelf() - stillCpu, idleSeconds * 1000));
+    QApplication::setCursorFlashTime(flashTime);
 
     long ticks = 0;
     QObject::connect(&window, &frmMain::timerExpired, [&ticks] { ++ticks; });
@@ -122,6 +139,7 @@ int runTool(int baud, int pollSeconds, int idleSeconds) {
 
     const Spread latency = spreadOf(window.latencies);
     report("tool.latency.us", latency);
+    report("tool.handling.us", spreadOf(window.handling));
     report("tool.wire.us", wireMicros(kRequestBytes, kReplyBytes, baud));
     report("tool.ticks", ticks);
     report("tool.started", link.started);
