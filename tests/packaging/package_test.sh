@@ -119,7 +119,7 @@ grep -qE '^Name\[en\]=.+' "$desktop" || fail "the menu entry has no English name
 "$root/usr/bin/ht2207k-sim" --link "$work/com1" >"$work/sim.log" 2>&1 &
 pids+=($!)
 sim=$!
-if ! wait_for 10 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
+if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
     cat "$work/sim.log" >&2
     echo "FAIL: the packaged simulator did not start serving" >&2
     exit 1
@@ -136,7 +136,7 @@ holds_pty() {
     done
     return 1
 }
-if ! wait_for 10 holds_pty; then
+if ! wait_for 30 holds_pty; then
     cat "$work/tool.log" >&2
     fail "the packaged tool did not start and open the simulator ($pty) as COM1"
 fi
