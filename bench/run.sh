@@ -10,10 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${BENCH_SECONDS:-60}
 idle=${BENCH_IDLE_SECONDS:-10}
 build=${BENCH_BUILD_DIR:-build-bench}
-if [ ! -x "$build/bench/ht2207k-bench" ] || [ ! -x "$build/sim/ht2207k-sim" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$build" --target ht2207k-bench ht2207k-sim >&2
-fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target ht2207k-bench ht2207k-sim >&2
 bench="$build/bench/ht2207k-bench"
 work=$(mktemp -d)
 sim_pid=""
@@ -137,6 +135,7 @@ for baud in 9600 19200; do
     mb_p99=$(v mbpoll-$baud mbpoll.latency.us.p99)
     over=$(calc %.2f "($tool_p99 - $wire) / 1000")
     goal "$baud baud: p99 latency minus wire time at most 1 ms" "$over ms (bare master on this simulator: $(calc %.2f "($raw_p99 - $wire) / 1000") ms)" "$(yes "$tool_p99 - $wire <= 1000")"
+    goal "$baud baud: the tool's own share, p99 over the bare master, at most 1 ms" "$(calc %.2f "($tool_p99 - $raw_p99) / 1000") ms" "$(yes "$tool_p99 - $raw_p99 <= 1000")"
     goal "$baud baud: p99 minus wire time no higher than mbpoll's" "$over ms against $(calc %.2f "($mb_p99 - $wire) / 1000") ms" "$(yes "$tool_p99 <= $mb_p99")"
     goal "$baud baud: every tick starts a read" "$(v $f tool.ticks | cut -d. -f1) ticks, $(v $f tool.started | cut -d. -f1) reads" "$(yes "$(v $f tool.ticks) == $(v $f tool.started)")"
     goal "$baud baud: at least 99.9% answered" "$(calc %.2f%% "100 * $(v $f tool.answered) / $(v $f tool.started)")" "$(yes "$(v $f tool.answered) >= 0.999 * $(v $f tool.started)")"
