@@ -70,7 +70,7 @@ bool wordFits(int n, float x, std::uint16_t word) {
         return (x == 2400 || x == 4800 || x == 9600 || x == 19200) && word == x;
     // The hidden rows send the value as typed, negatives in two's complement.
     const double asSent = x < 0 ? word - 65536.0 : word;
-    return x > -65536.5 && x < 65535.5 && std::fabs(asSent - x) <= 1.0;
+    return x >= -65536.5 && x < 65535.5 && std::fabs(asSent - x) <= 1.0;
 }
 
 struct CheckingLink : FakeLink {
@@ -91,10 +91,10 @@ struct CheckingLink : FakeLink {
         const int opIndex = static_cast<int>(op);
         const int writeRow = opIndex - static_cast<int>(Op::WriteParameter0);
         if (op == Op::ReadOnce || op == Op::PollTick) {
-            const double function = cValue(field(TextBox::txtFunID));
+            // Rounded, not cut, ties to even: -0.5 goes out as 00, 255.5 is refused.
+            const double function = std::nearbyint(cValue(field(TextBox::txtFunID)));
             fuzzExpect(wholeIs(field(TextBox::txtStationID), f[0], 0, 255), "read station", f);
-            fuzzExpect(std::nearbyint(function) == f[1] && function > -0.5 && function < 255.5,
-                       "read function", f);
+            fuzzExpect(function >= 0 && function <= 255 && function == f[1], "read function", f);
             fuzzExpect(f[2] == 0 && f[4] == 0, "read high bytes", f);
             fuzzExpect(wholeIs(field(TextBox::txtStartID), f[3], 0, 255), "read start", f);
             fuzzExpect(wholeIs(field(TextBox::txtDataLength), f[5], 1, 8), "read count", f);

@@ -29,6 +29,7 @@ startup=$'\x10\x01'
 name=read-five fields "$startup" 1 3 0 5 0 0 0 0 0 0 0 0 1 1 1000 $'\x00' 1 3 0 5
 name=read-eight fields $'\x00' 1 3 0 8
 name=read-rounded fields $'\x00' 300 3.5 256 8.9
+name=read-function-ties fields $'\x00' 0 -.5 0 1 $'\x00' 1 255.5 0 1
 name=poll fields $'\x02' 1 3 0 5 0 0 0 0 0 0 0 0 1 1 50 $'\x01' "" 3 0 ""
 name=write-offset fields $'\x04' 1 3 0 5 0 0 1 -2 9600 0 0 0 1 1 1000 $'\x05' $'\x06'
 name=write-tiny fields $'\x04' 1 3 0 5 0 0 -0.005 -0.006 9600 -0.3 65535.4 -65536.5
