@@ -1,9 +1,6 @@
 #include "boxwatcher.h"
-#include "consoledispatcher.h"
-#include "consolewiring.h"
-#include "frmmain.h"
 #include "pty.h"
-#include "qtseriallink.h"
+#include "runningtool.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,28 +15,10 @@ constexpr int kWait = 5000; // ms; a bound, not a pace
 
 const QString kPortClosed = "打开串口出错，请确定串口是否已被占用";
 
-// The tool as app/ builds it: the real window, the real link and the console between them.
-struct Tool {
-    QtSerialLink link;
-    frmMain window;
-    ConsoleDispatcher console{window, link};
-
-    Tool() {
-        connectConsole(window, link, console);
-        window.show();
-        console.runStartup();
-    }
-    template <typename T = QWidget> T* control(const char* name) {
-        return window.findChild<T*>(name);
-    }
-    QString text(const char* name) {
-        if (auto* box = control<QPlainTextEdit>(name))
-            return box->toPlainText();
-        return control<QLineEdit>(name)->text();
-    }
-    void press(const char* button) { QTest::mouseClick(control(button), Qt::LeftButton); }
-    QString lampOnTop() { return control("Picture2")->childAt(30, 8)->objectName(); }
-};
+// Which of the three stacked lamps is in front.
+QString lampOnTop(RunningTool& tool) {
+    return tool.control("Picture2")->childAt(30, 8)->objectName();
+}
 
 } // namespace
 
@@ -58,7 +37,7 @@ private slots:
     }
 
     void afterStartupCom1And9600AreSelectedAndThePortIsOpen() {
-        Tool tool;
+        RunningTool tool;
         auto* ports = tool.control<QComboBox>("Combo1");
         auto* bauds = tool.control<QComboBox>("Combo2");
         QCOMPARE(ports->currentText(), QString("COM1"));
@@ -68,7 +47,7 @@ private slots:
         QCOMPARE(tool.text("txtDataLength"), QString("5"));
         QVERIFY(tool.link.portOpen());
         QCOMPARE(m_sensor->baudRate(), 9600);
-        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
+        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
 
         ports->showPopup();
         QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(), m_sensor->path());
@@ -76,12 +55,12 @@ private slots:
     }
 
     void aSingleReadSendsTheRequestAndShowsTheDecodedReply() {
-        Tool tool;
+        RunningTool tool;
         tool.press("comDoOnce");
         QTRY_COMPARE_WITH_TIMEOUT(m_sensor->received(), QByteArray::fromHex("010300000005 85C9"),
                                   kWait);
         QCOMPARE(tool.text("txtCommand"), QString("01 03 00 00 00 05 85 C9 "));
-        QCOMPARE(tool.lampOnTop(), QString("ImgYellow"));
+        QCOMPARE(lampOnTop(tool), QString("ImgYellow"));
 
         m_sensor->write(QByteArray::fromHex("01030A09C41770000AFFF62580F466"));
         QTRY_COMPARE_WITH_TIMEOUT(tool.text("txtValue_4"), QString("9600"), kWait);
@@ -90,11 +69,11 @@ private slots:
         QCOMPARE(tool.text("txtValue_2"), QString("0.10"));
         QCOMPARE(tool.text("txtValue_3"), QString("-0.10"));
         QCOMPARE(tool.text("txtState"), QString(" 01 03 0A 09 C4 17 70 00 0A FF F6 25 80 F4 66"));
-        QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
+        QCOMPARE(lampOnTop(tool), QString("imgConnected"));
     }
 
     void aReplyArrivingWhileAMessageIsOpenIsShownWhenItCloses() {
-        Tool tool;
+        RunningTool tool;
         tool.press("comDoOnce");
         QTRY_COMPARE_WITH_TIMEOUT(m_sensor->received().size(), 8, kWait);
 
@@ -119,7 +98,7 @@ private slots:
 
     void pollingWithThePortClosedShowsTheMessageOnceNotOncePerTick() {
         qputenv("HT2207K_COM1", "/nonexistent/ht2207k-com1");
-        Tool tool;
+        RunningTool tool;
         QVERIFY(!tool.link.portOpen());
         QSignalSpy ticks(&tool.window, &frmMain::timerExpired);
         BoxWatcher watcher;
@@ -127,12 +106,12 @@ private slots:
         tool.press("cmdOneM");
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 6, kWait);
         QCOMPARE(watcher.texts(), QStringList{kPortClosed});
-        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
+        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
     }
 
     void ticksWhileAMessageIsOpenCollapseIntoOne() {
         qputenv("HT2207K_COM1", "/nonexistent/ht2207k-com1");
-        Tool tool;
+        RunningTool tool;
         QSignalSpy ticks(&tool.window, &frmMain::timerExpired);
         int boxesSeen = 0, ticksAtBox = 0;
         BoxWatcher watcher([&] {
@@ -153,7 +132,7 @@ private slots:
     }
 
     void unpluggingTheAdapterWhilePollingLeavesTheToolRunning() {
-        Tool tool;
+        RunningTool tool;
         QSignalSpy ticks(&tool.window, &frmMain::timerExpired);
         BoxWatcher watcher;
         tool.control<QLineEdit>("txtTimerSet")->setText("50");
@@ -167,7 +146,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= ticksAfterBox + 3, kWait);
         QCOMPARE(watcher.texts(), QStringList{kPortClosed});
         QVERIFY(tool.window.isVisible());
-        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
+        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
     }
 
 private:
