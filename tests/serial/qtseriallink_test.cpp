@@ -131,13 +131,23 @@ private slots:
         QCOMPARE(bytesOf(m_link->input()), QByteArray("new"));
     }
 
-    void aVanishedDeviceClosesThePort() {
+    void aVanishedDeviceClosesThePortAndTheReplugOpensAgain() {
         QVERIFY(m_link->setPortOpen(true));
         m_link->setRThreshold(1);
         m_pty->close();
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->portOpen(), kWait);
         QVERIFY(m_link->input().empty());
-        QVERIFY(!m_link->setPortOpen(true)); // the device end no longer answers
+
+        // The adapter comes back, possibly under another device name; no error is left over
+        // from the vanished one. (The old name is not probed: other tests running at the same
+        // time may be handed the same pseudo-terminal number.)
+        Pty replugged;
+        QVERIFY(replugged.isValid());
+        qputenv("HT2207K_COM1", replugged.path().toLocal8Bit());
+        QVERIFY(m_link->setPortOpen(true));
+        const Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9};
+        m_link->output(frame);
+        QTRY_COMPARE_WITH_TIMEOUT(replugged.received(), bytesOf(frame), kWait);
     }
 
 private:
