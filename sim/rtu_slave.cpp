@@ -73,7 +73,7 @@ SlaveReply writeRegister(SensorState& sensor, std::span<const std::uint8_t> requ
 
 bool isProbe(std::span<const std::uint8_t> request) {
     return request[0] == kProbeStation && request[1] == kFnReadHolding &&
-           request.size() == kRequestLength && word(request, 4) == 1;
+           request.size() == kRequestLength && word(request, 4) == kProbeCount;
 }
 
 } // namespace

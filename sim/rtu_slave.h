@@ -24,9 +24,6 @@ constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalDataAddress = 0x02;
 constexpr std::uint8_t kIllegalDataValue = 0x03;
 
-// Station whose one-register reads every HT2207K answers, with its own address in byte 0.
-constexpr std::uint8_t kProbeStation = 0xFA;
-
 // Answers one complete RTU request as the HT2207K does, and applies a write to `sensor`
 // (the reply still carries the old address and goes out at the old baud rate; the caller
 // switches the line afterwards). Never reads outside `request`.

@@ -2,29 +2,17 @@
 
 std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, int reg) {
     switch (reg) {
-    case 0:
+    case kRegTemperature:
         return static_cast<std::uint16_t>(now.temperature + sensor.temperatureOffset);
-    case 1:
+    case kRegHumidity:
         return static_cast<std::uint16_t>(now.humidity + sensor.humidityOffset);
-    case 2:
+    case kRegTemperatureOffsetValue:
         return static_cast<std::uint16_t>(sensor.temperatureOffset);
-    case 3:
+    case kRegHumidityOffsetValue:
         return static_cast<std::uint16_t>(sensor.humidityOffset);
-    case 4:
+    case kRegBaudValue:
         return static_cast<std::uint16_t>(sensor.baud);
     default:
         return 0;
     }
-}
-
-bool isSensorBaud(int baud) {
-    return baud == 2400 || baud == 4800 || baud == 9600 || baud == 19200;
-}
-
-bool isSensorAddress(int address) {
-    return address >= kMinAddress && address <= kMaxAddress;
-}
-
-bool isSensorOffset(int hundredths) {
-    return hundredths >= -kMaxOffset && hundredths <= kMaxOffset;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensor_registers.h"
+
 #include <cstdint>
 
 // The sensor's writable parameters. Offsets are in hundredths (of a degree, of a percent).
@@ -18,23 +20,6 @@ struct Measurement {
     int humidity = 6000;
 };
 
-// Holding registers 0..7: 0 temperature, 1 humidity (both with their offsets added),
-// 2 and 3 the offsets, 4 the baud rate, 5..7 reserved and read as 0.
-constexpr int kRegisterCount = 8;
-
-// The value of register reg (0..kRegisterCount-1), negative values in two's complement.
+// Holding registers 0..7 as sensor_registers.h lays them out; temperature and humidity
+// carry their offsets.
 std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, int reg);
-
-// Holding registers written with function 06.
-constexpr std::uint16_t kRegTemperatureOffset = 0x0A00;
-constexpr std::uint16_t kRegHumidityOffset = 0x0A02;
-constexpr std::uint16_t kRegBaud = 0x0A04;
-constexpr std::uint16_t kRegAddress = 0x0B00;
-
-constexpr int kMaxOffset = 1000; // ±10.00
-constexpr int kMinAddress = 1;
-constexpr int kMaxAddress = 250;
-
-bool isSensorBaud(int baud);
-bool isSensorAddress(int address);
-bool isSensorOffset(int hundredths);

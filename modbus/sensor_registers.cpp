@@ -1,0 +1,29 @@
+#include "sensor_registers.h"
+
+#include <algorithm>
+
+bool isSensorBaud(int baud) {
+    return std::ranges::find(kSensorBauds, baud) != kSensorBauds.end();
+}
+
+bool isSensorAddress(int address) {
+    return address >= kMinAddress && address <= kMaxAddress;
+}
+
+bool isSensorOffset(int hundredths) {
+    return hundredths >= -kMaxOffset && hundredths <= kMaxOffset;
+}
+
+double fromHundredths(std::uint16_t raw) {
+    return static_cast<std::int16_t>(raw) / static_cast<double>(kValueScale);
+}
+
+std::uint16_t toHundredthsRegister(int hundredths) {
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(hundredths));
+}
+
+SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount> registers) {
+    return {fromHundredths(registers[kRegTemperature]), fromHundredths(registers[kRegHumidity]),
+            fromHundredths(registers[kRegTemperatureOffsetValue]),
+            fromHundredths(registers[kRegHumidityOffsetValue]), registers[kRegBaudValue]};
+}

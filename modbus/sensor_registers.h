@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The HT2207K's register map: what the sensor answers and takes, shared by the simulated
+// sensor and ht2207k-cli. (The window decodes replies its own way and does not use this.)
+
+// Holding registers read with function 03. 0..3 are 16-bit two's complement in hundredths
+// (°C, %RH); 4 is the baud rate, unsigned; 5..7 are reserved and read as 0.
+constexpr int kRegTemperature = 0;
+constexpr int kRegHumidity = 1;
+constexpr int kRegTemperatureOffsetValue = 2;
+constexpr int kRegHumidityOffsetValue = 3;
+constexpr int kRegBaudValue = 4;
+constexpr int kReadingRegisterCount = 5; // 0..4: one complete reading
+constexpr int kRegisterCount = 8;        // reads beyond register 7 are refused
+
+// Holding registers written with function 06.
+constexpr std::uint16_t kRegTemperatureOffset = 0x0A00; // hundredths of °C
+constexpr std::uint16_t kRegHumidityOffset = 0x0A02;    // hundredths of %RH
+constexpr std::uint16_t kRegBaud = 0x0A04;              // 2400, 4800, 9600 or 19200
+constexpr std::uint16_t kRegAddress = 0x0B00;           // 1..250
+
+// The address read: every HT2207K answers a one-register read of register 0 at station 250,
+// whatever its own address, with that address in byte 0 of the reply. Two sensors on one bus
+// answer it at once and garble each other.
+constexpr std::uint8_t kProbeStation = 0xFA;
+constexpr std::uint16_t kProbeRegister = 0;
+constexpr std::uint16_t kProbeCount = 1;
+
+constexpr int kValueScale = 100; // registers 0..3 are in hundredths
+constexpr int kMaxOffset = 1000; // ±10.00, in hundredths
+constexpr int kMinAddress = 1;
+constexpr int kMaxAddress = 250;
+constexpr std::array<int, 4> kSensorBauds{2400, 4800, 9600, 19200};
+
+bool isSensorBaud(int baud);
+bool isSensorAddress(int address);
+bool isSensorOffset(int hundredths);
+
+// One reading, registers 0..4 decoded.
+struct SensorReading {
+    double temperature = 0;       // °C
+    double humidity = 0;          // %RH
+    double temperatureOffset = 0; // °C
+    double humidityOffset = 0;    // %RH
+    int baud = 0;
+
+    friend bool operator==(const SensorReading&, const SensorReading&) = default;
+};
+
+// Registers 0..4 as read, in register order.
+SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount> registers);
+
+// A register value in hundredths (two's complement) and back.
+double fromHundredths(std::uint16_t raw);
+std::uint16_t toHundredthsRegister(int hundredths);
