@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::uint64_t kClimateStream = 1;
+constexpr std::uint64_t kSensorStreamStep = 1000; // clear of the faults' streams
 
 Climate::Wave makeWave(SeededRandom& rng, double amplitude, double minPeriod, double maxPeriod) {
     Climate::Wave wave;
@@ -29,11 +30,12 @@ double drift(const Climate::Wave (&waves)[2], double t) {
 
 } // namespace
 
-Climate makeClimate(Measurement start, std::uint64_t seed, bool steady) {
+Climate makeClimate(Measurement start, std::uint64_t seed, bool steady, int sensor) {
     Climate climate;
     climate.start = start;
     climate.steady = steady;
-    SeededRandom rng = seededRandom(seed, kClimateStream);
+    SeededRandom rng =
+        seededRandom(seed, kClimateStream + kSensorStreamStep * static_cast<std::uint64_t>(sensor));
     climate.temperature[0] = makeWave(rng, 80, 400, 800);
     climate.temperature[1] = makeWave(rng, 6, 30, 60);
     climate.humidity[0] = makeWave(rng, 200, 600, 1200);

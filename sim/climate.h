@@ -25,7 +25,9 @@ constexpr int kMaxTemperature = 12500; // 125.00 °C
 constexpr int kMinHumidity = 0;
 constexpr int kMaxHumidity = 10000; // 100.00 %RH
 
-Climate makeClimate(Measurement start, std::uint64_t seed, bool steady);
+// Sensor 0 keeps the climate a seed has always given; each further sensor on the line gets
+// its own room from the same seed.
+Climate makeClimate(Measurement start, std::uint64_t seed, bool steady, int sensor = 0);
 
 // The reading after the given time since start; exactly the start values at time 0, and
 // always within the sensor's measuring range.

@@ -120,6 +120,8 @@ const char* describe(Outcome outcome) {
         return "wrong CRC";
     case Outcome::OtherStation:
         return "addressed to another station";
+    case Outcome::OtherBaud:
+        return "line at another baud rate";
     }
     return "?";
 }

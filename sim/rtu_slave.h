@@ -12,6 +12,7 @@ enum class Outcome {
     TooShort,     // fewer bytes than address, function and CRC
     BadCrc,       // line noise or a broken request: a slave stays silent
     OtherStation, // addressed to someone else
+    OtherBaud,    // the line runs at another baud rate: the bytes are noise to the sensor
 };
 
 struct SlaveReply {

@@ -51,6 +51,21 @@ TEST(Climate, SameSeedSameWeatherOtherSeedOther) {
     EXPECT_GT(differ, 0);
 }
 
+TEST(Climate, EachFurtherSensorOnTheLineGetsARoomOfItsOwn) {
+    const Climate first = makeClimate(kStart, 7, false);
+    const Climate alsoFirst = makeClimate(kStart, 7, false, 0);
+    const Climate second = makeClimate(kStart, 7, false, 1);
+    const Climate third = makeClimate(kStart, 7, false, 2);
+    int differ = 0;
+    for (int s = 0; s < 600; s += 10) {
+        const auto t = std::chrono::seconds{s};
+        ASSERT_EQ(measure(first, t).temperature, measure(alsoFirst, t).temperature);
+        differ += measure(first, t).temperature != measure(second, t).temperature &&
+                  measure(second, t).humidity != measure(third, t).humidity;
+    }
+    EXPECT_GT(differ, 0);
+}
+
 TEST(Climate, NeverLeavesTheMeasuringRange) {
     const Climate wet = makeClimate({.temperature = 12500, .humidity = 10000}, 3, false);
     const Climate dry = makeClimate({.temperature = -4000, .humidity = 0}, 3, false);
