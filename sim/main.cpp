@@ -41,6 +41,17 @@ int stopPipe() {
     return fds[0];
 }
 
+// "address 1, 9600 baud", and for several sensors each so, joined by "; ".
+std::string sensorList(const std::vector<SensorOptions>& sensors) {
+    std::string list;
+    for (const SensorOptions& s : sensors) {
+        if (!list.empty())
+            list += "; ";
+        list += "address " + std::to_string(s.address) + ", " + std::to_string(s.baud) + " baud";
+    }
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,9 +67,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The line starts at the first sensor's rate; on a pty the master then sets its own.
+    const int baud = options->sensors.front().baud;
     std::optional<SerialLine> line = options->device.empty()
-                                         ? openPseudoTerminal(options->baud, error)
-                                         : openDevice(options->device, options->baud, error);
+                                         ? openPseudoTerminal(baud, error)
+                                         : openDevice(options->device, baud, error);
     if (!line) {
         std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
         return 1;
@@ -77,8 +90,8 @@ int main(int argc, char** argv) {
     if (!options->link.empty())
         std::printf("ht2207k-sim: linked %s -> %s\n", options->link.c_str(), line->path.c_str());
     // The line a script waits for: once it is out, the path (and the link) can be opened.
-    std::printf("ht2207k-sim: serving %s (address %d, %d baud)\n", line->path.c_str(),
-                options->address, options->baud);
+    std::printf("ht2207k-sim: serving %s (%s)\n", line->path.c_str(),
+                sensorList(options->sensors).c_str());
     std::fflush(stdout);
 
     const int status = serveLine(*line, *options, stopFd);

@@ -2,6 +2,9 @@
 
 #include "climate.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -24,172 +27,261 @@ template <typename T> std::optional<T> number(std::string_view text) {
     return value;
 }
 
-// Each option that takes a value stores it through a setter that says whether it fits.
-using Setter = std::function<bool(Options&, std::string_view)>;
-
-template <typename T, typename Store> Setter ranged(T lo, T hi, Store store) {
-    return [=](Options& o, std::string_view text) {
-        const std::optional<T> v = number<T>(text);
-        if (!v || *v < lo || *v > hi)
-            return false;
-        store(o, *v);
-        return true;
-    };
-}
-
-Setter hundredths(double lo, double hi, int Measurement::*field) {
-    return ranged<double>(lo, hi, [field](Options& o, double v) {
-        o.start.*field = static_cast<int>(std::lround(v * 100));
-    });
-}
-
-Setter share(double FaultOptions::*field) {
-    return ranged<double>(0, 1, [field](Options& o, double v) { o.faults.*field = v; });
-}
-
-Setter milliseconds(std::chrono::milliseconds FaultOptions::*field) {
-    return ranged<long>(0, 3600000, [field](Options& o, long v) {
-        o.faults.*field = std::chrono::milliseconds{v};
-    });
-}
-
-struct ValueOption {
-    Setter set;
-    const char* expects;
+// What the parse collects before the sensors are put together.
+struct Parsed {
+    Options options;
+    std::vector<int> addresses;
+    std::vector<int> bauds;
+    std::map<std::string, std::string> expects; // option name -> what it takes
 };
 
-const std::map<std::string_view, ValueOption>& valueOptions() {
-    static const std::map<std::string_view, ValueOption> table{
-        {"--device",
-         {[](Options& o, std::string_view v) {
-              o.device = v;
-              return !v.empty();
-          },
-          "a device path"}},
-        {"--link",
-         {[](Options& o, std::string_view v) {
-              o.link = v;
-              return !v.empty();
-          },
-          "a path"}},
-        {"--address",
-         {ranged<int>(kMinAddress, kMaxAddress, [](Options& o, int v) { o.address = v; }),
-          "an address from 1 to 250"}},
-        {"--baud",
-         {[](Options& o, std::string_view v) {
-              const std::optional<int> baud = number<int>(v);
-              if (!baud || !isSensorBaud(*baud))
-                  return false;
-              o.baud = *baud;
-              return true;
-          },
-          "2400, 4800, 9600 or 19200"}},
-        {"--temperature",
-         {hundredths(kMinTemperature / 100.0, kMaxTemperature / 100.0, &Measurement::temperature),
-          "degrees from -40 to 125"}},
-        {"--humidity",
-         {hundredths(kMinHumidity / 100.0, kMaxHumidity / 100.0, &Measurement::humidity),
-          "a percentage from 0 to 100"}},
-        {"--seed",
-         {ranged<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(),
-                                [](Options& o, std::uint64_t v) { o.seed = v; }),
-          "a whole number"}},
-        {"--drop", {share(&FaultOptions::dropShare), "a share from 0 to 1"}},
-        {"--corrupt-crc", {share(&FaultOptions::corruptShare), "a share from 0 to 1"}},
-        {"--truncate", {share(&FaultOptions::truncateShare), "a share from 0 to 1"}},
-        {"--late", {milliseconds(&FaultOptions::lateBy), "milliseconds from 0 to 3600000"}},
-        {"--late-share", {share(&FaultOptions::lateShare), "a share from 0 to 1"}},
-        {"--flood", {milliseconds(&FaultOptions::floodEvery), "milliseconds from 0 to 3600000"}},
-        {"--vanish-after",
-         {ranged<long>(1, std::numeric_limits<long>::max(),
-                       [](Options& o, long v) { o.faults.vanishAfter = v; }),
-          "a count of 1 or more"}},
-    };
-    return table;
+// CLI11 takes each value as text, and our own strict conversion checks and stores it:
+// CLI11's own would read "010" as octal and "0x10" as sixteen. A value that does not fit
+// ends the parse with a message naming the option and what it takes.
+class Definer {
+public:
+    Definer(CLI::App& app, Parsed& parsed) : m_app(app), m_parsed(parsed) {}
+
+    void group(std::string name) { m_group = std::move(name); }
+
+    // An option whose every value `accept` checks and stores into the parse.
+    using Accept = std::function<bool(Parsed&, const std::string&)>;
+    void text(const std::string& name, const std::string& label, const std::string& expects,
+              const Accept& accept, const std::string& help, bool repeated = false) {
+        Parsed& parsed = m_parsed;
+        const auto take = [name, expects, accept, &parsed](const std::string& value) {
+            if (!accept(parsed, value))
+                throw CLI::ValidationError(name, "needs " + expects + ", not \"" + value + "\"");
+        };
+        CLI::Option* option = repeated ? m_app.add_option_function<std::vector<std::string>>(
+                                             name,
+                                             [take](const std::vector<std::string>& values) {
+                                                 for (const std::string& v : values)
+                                                     take(v);
+                                             },
+                                             help)
+                                       : m_app.add_option_function<std::string>(name, take, help);
+        option->option_text(label)->group(m_group)->allow_extra_args(false);
+        // Given twice, the last one counts, as before CLI11; --address and --baud collect.
+        if (!repeated)
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        m_parsed.expects[name] = expects;
+    }
+
+    // A number from lo to hi.
+    template <typename T>
+    void ranged(const std::string& name, const std::string& label, const std::string& expects, T lo,
+                T hi, std::function<void(Parsed&, T)> store, const std::string& help,
+                bool repeated = false) {
+        text(
+            name, label, expects,
+            [lo, hi, store](Parsed& parsed, const std::string& value) {
+                const std::optional<T> v = number<T>(value);
+                if (!v || *v < lo || *v > hi)
+                    return false;
+                store(parsed, *v);
+                return true;
+            },
+            help, repeated);
+    }
+
+    void hundredths(const std::string& name, const std::string& label, const std::string& expects,
+                    int lo, int hi, int Measurement::*field, const std::string& help) {
+        ranged<double>(
+            name, label, expects, lo / 100.0, hi / 100.0,
+            [field](Parsed& p, double v) {
+                p.options.start.*field = static_cast<int>(std::lround(v * 100));
+            },
+            help);
+    }
+
+    void share(const std::string& name, double FaultOptions::*field, const std::string& help) {
+        ranged<double>(
+            name, "SHARE", "a share from 0 to 1", 0, 1,
+            [field](Parsed& p, double v) { p.options.faults.*field = v; }, help);
+    }
+
+    void milliseconds(const std::string& name, std::chrono::milliseconds FaultOptions::*field,
+                      const std::string& help) {
+        ranged<long>(
+            name, "MS", "milliseconds from 0 to 3600000", 0, 3600000,
+            [field](Parsed& p, long v) { p.options.faults.*field = std::chrono::milliseconds{v}; },
+            help);
+    }
+
+    void flag(const std::string& name, bool Options::*field, const std::string& help) {
+        m_app.add_flag(name, m_parsed.options.*field, help)
+            ->disable_flag_override()
+            ->group(m_group);
+    }
+
+private:
+    CLI::App& m_app;
+    Parsed& m_parsed;
+    std::string m_group;
+};
+
+constexpr const char* kDescription =
+    R"(Plays an HT2207K temperature and humidity sensor, a Modbus RTU slave, on a pseudo-terminal
+(or on a serial device). Prints the path it serves, then answers until SIGINT or SIGTERM.
+It answers only while the line's baud rate, as the master set it, is the sensor's own.
+)";
+
+constexpr const char* kFooter = R"(Several sensors on one line: give --address once for each sensor
+(--address 1 --address 7). Each answers its own address and keeps its own offsets, baud rate
+and address (a write changes only the sensor it addresses), and each measures a room of its
+own, drifting as the seed says. --baud given once sets every sensor's rate; given once for
+each --address, in the same order, each sensor's own. A sensor whose rate is not the line's
+stays silent. All sensors at the line's rate answer the address read (station 250) at once,
+and their replies collide as on a wired-AND line: a bit is 0 when any sensor sends 0. The
+master gets one garbled frame whose CRC fails (should it be valid by chance, its last bit is
+flipped). Identical replies, from sensors a write has given one address, add up to one valid
+frame, as on a real bus. The start-up line lists every sensor:
+  ht2207k-sim: serving /dev/pts/3 (address 1, 9600 baud; address 7, 9600 baud)
+
+Exit status: 0 after a signal or --vanish-after, 1 when the line fails, 2 on bad usage.)";
+
+void defineOptions(CLI::App& app, Parsed& parsed) {
+    app.description(kDescription);
+    app.footer(kFooter);
+    app.get_formatter()->column_width(23);
+    Definer define(app, parsed);
+
+    define.group("Line");
+    define.text(
+        "--device", "PATH", "a device path",
+        [](Parsed& p, const std::string& v) {
+            p.options.device = v;
+            return !v.empty();
+        },
+        "serve this serial device instead of a new pseudo-terminal");
+    define.text(
+        "--link", "PATH", "a path",
+        [](Parsed& p, const std::string& v) {
+            p.options.link = v;
+            return !v.empty();
+        },
+        "place a symlink PATH to the served line (replaces an existing\nsymlink, never a "
+        "file); removed on exit");
+    define.flag("--line-time", &Options::lineTime,
+                "delay each reply by the wire time of request and reply");
+
+    define.group("Sensor");
+    define.ranged<int>(
+        "--address", "N", "an address from 1 to 250", kMinAddress, kMaxAddress,
+        [](Parsed& p, int v) { p.addresses.push_back(v); },
+        "station address, 1 to 250 (default 1); once for each sensor\non the line", true);
+    define.text(
+        "--baud", "N", "2400, 4800, 9600 or 19200",
+        [](Parsed& p, const std::string& v) {
+            const std::optional<int> baud = number<int>(v);
+            if (!baud || !isSensorBaud(*baud))
+                return false;
+            p.bauds.push_back(*baud);
+            return true;
+        },
+        "baud rate, 2400, 4800, 9600 or 19200 (default 9600); once for\nall sensors or once "
+        "for each --address",
+        true);
+    define.hundredths("--temperature", "C", "degrees from -40 to 125", kMinTemperature,
+                      kMaxTemperature, &Measurement::temperature,
+                      "start temperature in degrees Celsius, -40 to 125 (default 25)");
+    define.hundredths("--humidity", "P", "a percentage from 0 to 100", kMinHumidity, kMaxHumidity,
+                      &Measurement::humidity,
+                      "start relative humidity in percent, 0 to 100 (default 60)");
+    define.flag("--steady", &Options::steady,
+                "hold temperature and humidity at their start values");
+    define.ranged<std::uint64_t>(
+        "--seed", "N", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(),
+        [](Parsed& p, std::uint64_t v) { p.options.seed = v; },
+        "seed for the drift and the faults (default 1)");
+
+    define.group("Faults (shares are fractions of the replies, from 0 = never to 1 = always)");
+    define.share("--drop", &FaultOptions::dropShare, "send no reply");
+    define.share("--corrupt-crc", &FaultOptions::corruptShare, "send the reply with a wrong CRC");
+    define.share("--truncate", &FaultOptions::truncateShare,
+                 "send only the first part of the reply");
+    define.milliseconds("--late", &FaultOptions::lateBy, "delay replies by MS milliseconds");
+    define.share("--late-share", &FaultOptions::lateShare,
+                 "which replies --late delays (default 1, all)");
+    define.milliseconds("--flood", &FaultOptions::floodEvery,
+                        "send a burst of 1 to 64 random bytes every MS milliseconds");
+    define.ranged<long>(
+        "--vanish-after", "N", "a count of 1 or more", 1, std::numeric_limits<long>::max(),
+        [](Parsed& p, long v) { p.options.faults.vanishAfter = v; },
+        "exit once N requests have arrived (the N-th still answered),\nas if unplugged");
+
+    define.group("Other");
+    define.flag("--verbose", &Options::verbose, "log every request and reply on stderr");
+    app.set_help_flag("-h,--help", "show this text")->group("Other");
 }
 
-const std::map<std::string_view, bool Options::*>& flagOptions() {
-    static const std::map<std::string_view, bool Options::*> table{
-        {"--steady", &Options::steady},   {"--line-time", &Options::lineTime},
-        {"--verbose", &Options::verbose}, {"--help", &Options::help},
-        {"-h", &Options::help},
-    };
-    return table;
+// CLI11's words for a missing value or a flag given one, made to name the option and
+// what it takes.
+std::string explain(const CLI::ParseError& e, const Parsed& parsed) {
+    std::string message = e.what();
+    const std::string flagValue = " was given a disallowed flag override";
+    if (message.ends_with(flagValue))
+        message = "--" + message.substr(0, message.size() - flagValue.size()) + " takes no value";
+    const auto known = parsed.expects.find(message.substr(0, message.find(": ")));
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && known != parsed.expects.end())
+        message = known->first + ": needs " + known->second;
+    return message + " (see --help)";
+}
+
+// The sensors from the addresses and baud rates, in order.
+bool assembleSensors(Parsed& parsed, std::string& error) {
+    std::vector<int>& addresses = parsed.addresses;
+    if (addresses.empty())
+        addresses.push_back(SensorOptions{}.address);
+    for (auto a = addresses.begin(); a != addresses.end(); ++a) {
+        if (std::find(addresses.begin(), a, *a) != a) {
+            error = "--address " + std::to_string(*a) +
+                    " is given twice: each sensor on the line needs an address of its own";
+            return false;
+        }
+    }
+    const std::vector<int>& bauds = parsed.bauds;
+    if (bauds.size() > 1 && bauds.size() != addresses.size()) {
+        error = "--baud is given " + std::to_string(bauds.size()) + " times, for " +
+                std::to_string(addresses.size()) +
+                (addresses.size() == 1 ? " sensor" : " sensors") +
+                ": give it once for all sensors, or once for each --address in the same order";
+        return false;
+    }
+    parsed.options.sensors.clear();
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const int baud = bauds.empty() ? SensorOptions{}.baud : bauds[bauds.size() == 1 ? 0 : i];
+        parsed.options.sensors.push_back({addresses[i], baud});
+    }
+    return true;
 }
 
 } // namespace
 
 std::optional<Options> parseOptions(std::span<const std::string_view> args, std::string& error) {
-    Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view name = args[i];
-        std::optional<std::string_view> value;
-        if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != name.npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (const auto flag = flagOptions().find(name); flag != flagOptions().end()) {
-            if (value) {
-                error = std::string(name) + " takes no value";
-                return std::nullopt;
-            }
-            options.*(flag->second) = true;
-            continue;
-        }
-        const auto option = valueOptions().find(name);
-        if (option == valueOptions().end()) {
-            error = "unknown option " + std::string(args[i]) + " (see --help)";
-            return std::nullopt;
-        }
-        if (!value) {
-            if (i + 1 == args.size()) {
-                error = std::string(name) + " needs " + option->second.expects;
-                return std::nullopt;
-            }
-            value = args[++i];
-        }
-        if (!option->second.set(options, *value)) {
-            error = std::string(name) + " needs " + option->second.expects + ", not \"" +
-                    std::string(*value) + "\"";
-            return std::nullopt;
-        }
+    Parsed parsed;
+    CLI::App app{"", "ht2207k-sim"};
+    defineOptions(app, parsed);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        parsed.options.help = true;
+        return parsed.options;
+    } catch (const CLI::ParseError& e) {
+        error = explain(e, parsed);
+        return std::nullopt;
     }
-    return options;
+    if (!assembleSensors(parsed, error))
+        return std::nullopt;
+    return parsed.options;
 }
 
 std::string usageText() {
-    return R"(Usage: ht2207k-sim [options]
-
-Plays an HT2207K temperature and humidity sensor, a Modbus RTU slave, on a pseudo-terminal
-(or on a serial device). Prints the path it serves, then answers until SIGINT or SIGTERM.
-It answers only while the line's baud rate, as the master set it, is the sensor's own.
-
-Line:
-  --device PATH        serve this serial device instead of a new pseudo-terminal
-  --link PATH          place a symlink PATH to the served line (replaces an existing
-                       symlink, never a file); removed on exit
-  --line-time          delay each reply by the wire time of request and reply
-
-Sensor:
-  --address N          station address, 1 to 250 (default 1)
-  --baud N             baud rate, 2400, 4800, 9600 or 19200 (default 9600)
-  --temperature C      start temperature in degrees Celsius, -40 to 125 (default 25)
-  --humidity P         start relative humidity in percent, 0 to 100 (default 60)
-  --steady             hold temperature and humidity at their start values
-  --seed N             seed for the drift and the faults (default 1)
-
-Faults (shares are fractions of the replies, from 0 = never to 1 = always):
-  --drop SHARE         send no reply
-  --corrupt-crc SHARE  send the reply with a wrong CRC
-  --truncate SHARE     send only the first part of the reply
-  --late MS            delay replies by MS milliseconds
-  --late-share SHARE   which replies --late delays (default 1, all)
-  --flood MS           send a burst of 1 to 64 random bytes every MS milliseconds
-  --vanish-after N     exit once N requests have arrived (the N-th still answered),
-                       as if unplugged
-
-Other:
-  --verbose            log every request and reply on stderr
-  -h, --help           show this text
-)";
+    Parsed unused;
+    CLI::App app{"", "ht2207k-sim"};
+    defineOptions(app, unused);
+    return app.help();
 }

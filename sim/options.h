@@ -8,14 +8,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// One sensor on the simulated line.
+struct SensorOptions {
+    int address = 1;
+    int baud = 9600;
+
+    friend bool operator==(const SensorOptions&, const SensorOptions&) = default;
+};
 
 // What the command line asks of the simulator.
 struct Options {
     std::string device; // serve this serial device instead of a new pseudo-terminal
     std::string link;   // symlink to the served line, removed on exit
-    int address = 1;
-    int baud = 9600;
-    Measurement start; // hundredths
+    std::vector<SensorOptions> sensors{SensorOptions{}}; // one per --address, in order
+    Measurement start;                                   // hundredths
     bool steady = false;
     std::uint64_t seed = 1;
     bool lineTime = false;
@@ -25,7 +33,7 @@ struct Options {
 };
 
 // Parses the arguments after the program name ("--name value" or "--name=value"). On a bad
-// argument returns nothing and puts a one-line reason into `error`.
+// argument returns nothing and puts a one-line reason, naming the option, into `error`.
 std::optional<Options> parseOptions(std::span<const std::string_view> args, std::string& error);
 
 // The --help text.

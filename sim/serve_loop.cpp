@@ -5,6 +5,7 @@
 #include "hex_text.h"
 #include "line_timing.h"
 #include "rtu_slave.h"
+#include "sensor_bus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,11 +30,15 @@ struct Outgoing {
 class Server {
 public:
     Server(SerialLine& line, const Options& options)
-        : m_line(line), m_options(options),
-          m_climate(makeClimate(options.start, options.seed, options.steady)),
-          m_faults(makeFaultState(options.seed)) {
-        m_sensor.address = static_cast<std::uint8_t>(options.address);
-        m_sensor.baud = options.baud;
+        : m_line(line), m_options(options), m_faults(makeFaultState(options.seed)) {
+        for (const SensorOptions& s : options.sensors) {
+            BusSensor sensor;
+            sensor.state.address = static_cast<std::uint8_t>(s.address);
+            sensor.state.baud = s.baud;
+            sensor.climate = makeClimate(options.start, options.seed, options.steady,
+                                         static_cast<int>(m_sensors.size()));
+            m_sensors.push_back(sensor);
+        }
         if (options.faults.floodEvery.count() > 0)
             m_nextFlood = m_started + options.faults.floodEvery;
     }
@@ -43,7 +48,7 @@ public:
 private:
     std::chrono::microseconds gap() const {
         const int baud = lineBaud(m_line);
-        return frameGap(baud > 0 ? baud : m_sensor.baud);
+        return frameGap(baud > 0 ? baud : m_sensors.front().state.baud);
     }
     int pollTimeout(Clock::time_point now) const;
     bool readLine(Clock::time_point now);
@@ -51,6 +56,7 @@ private:
     void sendDue(Clock::time_point now);
     void send(const std::vector<std::uint8_t>& bytes);
     void log(const char* what, const std::vector<std::uint8_t>& bytes) const;
+    void logSilence(const BusReply& bus, int baud) const;
     bool vanished() const {
         return m_options.faults.vanishAfter > 0 && m_requests >= m_options.faults.vanishAfter &&
                m_outgoing.empty();
@@ -59,8 +65,7 @@ private:
     SerialLine& m_line;
     const Options& m_options;
     Clock::time_point m_started = Clock::now();
-    Climate m_climate;
-    SensorState m_sensor;
+    std::vector<BusSensor> m_sensors;
     FaultState m_faults;
     FrameAssembler m_assembler;
     std::deque<Outgoing> m_outgoing; // in order of due time
@@ -103,27 +108,22 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
     ++m_requests;
     log("<-", request);
     const int baud = lineBaud(m_line);
-    if (baud != m_sensor.baud) {
-        // The bytes of a master at another rate are noise to a real sensor.
-        if (m_options.verbose)
-            std::fprintf(stderr, "ht2207k-sim: no reply: line at %d baud, sensor at %d\n", baud,
-                         m_sensor.baud);
+    BusReply bus = serveBus(m_sensors, baud, now - m_started, request);
+    if (bus.answered == 0) {
+        logSilence(bus, baud);
         return;
     }
-    SlaveReply reply = serveRequest(m_sensor, measure(m_climate, now - m_started), request);
-    if (reply.outcome != Outcome::Answered) {
-        if (m_options.verbose)
-            std::fprintf(stderr, "ht2207k-sim: no reply: %s\n", describe(reply.outcome));
-        return;
-    }
-    const ReplyFaults faults = decideReplyFaults(m_faults, m_options.faults, reply.bytes.size());
+    if (bus.answered > 1 && m_options.verbose)
+        std::fprintf(stderr, "ht2207k-sim: %d sensors answered at once\n", bus.answered);
+    std::vector<std::uint8_t> reply = std::move(bus.bytes);
+    const ReplyFaults faults = decideReplyFaults(m_faults, m_options.faults, reply.size());
     auto delay = std::chrono::duration_cast<std::chrono::microseconds>(faults.delay);
     if (m_options.lineTime)
-        delay += wireTime(request.size() + reply.bytes.size(), baud);
-    applyReplyFaults(reply.bytes, faults);
-    if (reply.bytes.empty() && m_options.verbose)
+        delay += wireTime(request.size() + reply.size(), baud);
+    applyReplyFaults(reply, faults);
+    if (reply.empty() && m_options.verbose)
         std::fprintf(stderr, "ht2207k-sim: reply dropped\n");
-    Outgoing out{now + delay, std::move(reply.bytes), m_sensor.baud};
+    Outgoing out{now + delay, std::move(reply), bus.baudAfter};
     const auto at =
         std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
                          [](Clock::time_point t, const Outgoing& o) { return t < o.due; });
@@ -159,6 +159,23 @@ void Server::send(const std::vector<std::uint8_t>& bytes) {
 void Server::log(const char* what, const std::vector<std::uint8_t>& bytes) const {
     if (m_options.verbose)
         std::fprintf(stderr, "ht2207k-sim: %s%s\n", what, receivedText(bytes).c_str());
+}
+
+void Server::logSilence(const BusReply& bus, int baud) const {
+    if (!m_options.verbose)
+        return;
+    for (std::size_t i = 0; i < m_sensors.size(); ++i) {
+        // One sensor says why; of several, each names its address.
+        const std::string who =
+            m_sensors.size() == 1 ? ""
+                                  : "address " + std::to_string(m_sensors[i].state.address) + ": ";
+        if (bus.outcomes[i] == Outcome::OtherBaud)
+            std::fprintf(stderr, "ht2207k-sim: %sno reply: line at %d baud, sensor at %d\n",
+                         who.c_str(), baud, m_sensors[i].state.baud);
+        else
+            std::fprintf(stderr, "ht2207k-sim: %sno reply: %s\n", who.c_str(),
+                         describe(bus.outcomes[i]));
+    }
 }
 
 int Server::run(int stopFd) {

@@ -185,6 +185,11 @@ void expectReadReply(const Bytes& reply, std::uint8_t station) {
     EXPECT_TRUE(hasValidCrc(reply));
 }
 
+// Registers 0 and 2 of a read of five.
+Bytes temperatureAndOffset(const Bytes& reply) {
+    return reply.size() < 9 ? Bytes{} : Bytes{reply[3], reply[4], reply[7], reply[8]};
+}
+
 TEST_F(SimulatorOnPty, AnswersTheStartupReadWithFifteenValidBytes) {
     auto sim = start({"--temperature", "21.5", "--humidity", "45"});
     Port port(m_link);
@@ -259,6 +264,31 @@ TEST_F(SimulatorOnPty, ReplacesAStaleLinkButNeverAFile) {
     std::string text;
     kept >> text;
     EXPECT_EQ(text, "notes");
+}
+
+TEST_F(SimulatorOnPty, TwoSensorsOnOneLineKeepApartAndGarbleTheAddressReadTogether) {
+    auto sim = start({"--address", "1", "--address", "7", "--temperature", "25"});
+    EXPECT_NE(sim->waitUntilServing().find(" (address 1, 9600 baud; address 7, 9600 baud)\n"),
+              std::string::npos);
+    Port port(m_link);
+    ASSERT_TRUE(port.setBaud(B9600));
+    // +1.00 °C to sensor 7 only: its reading moves by the offset, sensor 1's does not.
+    const Bytes offset7{0x07, 0x06, 0x0A, 0x00, 0x00, 0x64, 0x8B, 0x9F};
+    ASSERT_TRUE(hasValidCrc(offset7));
+    EXPECT_EQ(port.ask(offset7, 8, kReplyWait), offset7);
+    const Bytes read7{0x07, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xAF};
+    ASSERT_TRUE(hasValidCrc(read7));
+    const Bytes at7 = port.ask(read7, 15, kReplyWait);
+    expectReadReply(at7, 0x07);
+    EXPECT_EQ(temperatureAndOffset(at7), (Bytes{0x0A, 0x28, 0x00, 0x64}));
+    const Bytes at1 = port.ask(kReadFive, 15, kReplyWait);
+    expectReadReply(at1, 0x01);
+    EXPECT_EQ(temperatureAndOffset(at1), (Bytes{0x09, 0xC4, 0x00, 0x00}));
+
+    const Bytes readAddress{0xFA, 0x03, 0x00, 0x00, 0x00, 0x01, 0x91, 0x81};
+    const Bytes garbled = port.ask(readAddress, 7, kReplyWait);
+    ASSERT_EQ(garbled.size(), 7u);
+    EXPECT_FALSE(hasValidCrc(garbled));
 }
 
 TEST_F(SimulatorOnPty, VanishesAfterTheGivenNumberOfRequests) {
