@@ -67,31 +67,37 @@ TEST(Options, EveryOptionIsTakenInBothSpellings) {
     EXPECT_EQ(o->faults.vanishAfter, 12);
 }
 
-TEST(Options, NonsenseIsRefusedWithTheOptionNamed) {
-    const std::vector<Args> bad{
-        {"--address", "0"},
-        {"--address", "251"},
-        {"--address", "1x"},
-        {"--baud", "1200"},
-        {"--baud"},
-        {"--temperature", "126"},
-        {"--humidity", "-1"},
-        {"--humidity", "nan"},
-        {"--drop", "1.5"},
-        {"--drop", "25%"},
-        {"--late", "-5"},
-        {"--vanish-after", "0"},
-        {"--link="},
-        {"--steady=yes"},
-        {"--colour"},
-        {"stray"},
-        {"--address", "1", "--address", "1"},
-        {"--baud", "2400", "--address", "3", "--baud", "4800", "--address", "4", "--baud", "9600"},
+TEST(Options, NonsenseIsRefusedWithTheOptionNamedAndWhatItTakes) {
+    struct Bad {
+        Args args;
+        const char* says; // besides the option's name
     };
-    for (const Args& args : bad) {
+    const std::vector<Bad> bad{
+        {{"--address", "0"}, "1 to 250"},
+        {{"--address", "251"}, "1 to 250"},
+        {{"--address", "1x"}, "1 to 250"},
+        {{"--baud", "1200"}, "2400, 4800, 9600 or 19200"},
+        {{"--baud"}, "2400, 4800, 9600 or 19200"},
+        {{"--temperature", "126"}, "-40 to 125"},
+        {{"--humidity", "-1"}, "0 to 100"},
+        {{"--humidity", "nan"}, "0 to 100"},
+        {{"--drop", "1.5"}, "0 to 1"},
+        {{"--drop", "25%"}, "0 to 1"},
+        {{"--late", "-5"}, "0 to 3600000"},
+        {{"--vanish-after", "0"}, "1 or more"},
+        {{"--link="}, "a path"},
+        {{"--steady=yes"}, "no value"},
+        {{"--colour"}, "not expected"},
+        {{"stray"}, "not expected"},
+        {{"--address", "1", "--address", "1"}, "twice"},
+        {{"--baud", "2400", "--address", "3", "--baud", "4800", "--address", "4", "--baud", "9600"},
+         "once for each --address"},
+    };
+    for (const Bad& c : bad) {
         std::string error;
-        EXPECT_FALSE(parseOptions(args, error)) << args[0];
-        EXPECT_NE(error.find(args[0].substr(0, args[0].find('='))), std::string::npos) << error;
+        EXPECT_FALSE(parseOptions(c.args, error)) << c.args[0];
+        EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
 

@@ -291,6 +291,15 @@ TEST_F(SimulatorOnPty, TwoSensorsOnOneLineKeepApartAndGarbleTheAddressReadTogeth
     EXPECT_FALSE(hasValidCrc(garbled));
 }
 
+TEST_F(SimulatorOnPty, BadUsageEndsWithStatus2AndServesNothing) {
+    for (const char* address : {"0", "1"}) {
+        Simulator bad({"--link", m_link.string(), "--address", "1", "--address", address});
+        EXPECT_EQ(bad.waitExit(kStartWait), 2) << address;
+        EXPECT_EQ(bad.waitUntilServing(), "") << address;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << address;
+    }
+}
+
 TEST_F(SimulatorOnPty, VanishesAfterTheGivenNumberOfRequests) {
     auto sim = start({"--vanish-after", "2"});
     Port port(m_link);
