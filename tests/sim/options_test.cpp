@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,48 @@ TEST(Options, HelpNamesEveryOption) {
           "--steady", "--seed", "--drop", "--corrupt-crc", "--truncate", "--late", "--late-share",
           "--flood", "--vanish-after", "--verbose", "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
+}
+
+// The long options listed in --help: each at the start of an indented line.
+std::set<std::string> helpOptions(const std::string& help) {
+    std::set<std::string> names;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -"))
+            continue;
+        const std::size_t at = line.find("--");
+        names.insert(line.substr(at, line.find(' ', at) - at));
+    }
+    return names;
+}
+
+// The long options the manual page has entries for: a .TP line, then .B, .BI or .BR with
+// the option, whose dashes roff spells \-.
+std::set<std::string> manualOptions(const std::string& manual) {
+    std::set<std::string> names;
+    std::istringstream lines(manual);
+    bool entry = false;
+    for (std::string line; std::getline(lines, line); entry = line == ".TP") {
+        const std::size_t at = line.find("\\-\\-");
+        if (!entry || !line.starts_with(".B") || at == std::string::npos)
+            continue;
+        std::string name;
+        for (std::size_t i = at; i < line.size() && line[i] != ' ' && line[i] != '"'; ++i)
+            if (line[i] != '\\')
+                name += line[i];
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(Options, TheManualPageDescribesExactlyTheOptionsTheHelpLists) {
+    std::ifstream file(HT2207K_SIM_MANUAL);
+    ASSERT_TRUE(file) << HT2207K_SIM_MANUAL;
+    std::stringstream manual;
+    manual << file.rdbuf();
+    const std::set<std::string> help = helpOptions(usageText());
+    EXPECT_EQ(help.size(), 18u);
+    EXPECT_EQ(manualOptions(manual.str()), help);
 }
 
 } // namespace
