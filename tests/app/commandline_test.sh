@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The tool's command line through the program itself:
+#   commandline_test.sh HT2207K HT2207K_SIM VERSION
+# --help and --version answer on standard output with 0; an unknown option, a stray argument
+# and a log that cannot be opened say so on standard error with 2. All of these run without a
+# display, so they are settled before any window exists. With --log the tool starts, opens
+# the simulator as COM1 and writes the log's header. Stops exactly the processes it started.
+set -uo pipefail
+
+tool=$1
+simulator=$2
+version=$3
+work=$(mktemp -d)
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Polls a condition every 0.1 s for at most the given seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Runs the tool where no display can be reached, with a bound: rc, out and err are set.
+headless() {
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 30 "$tool" "$@" \
+        >"$work/out" 2>"$work/err"
+    rc=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# expect WHAT RC STDOUT_PATTERN STDERR_PATTERN ARGS...: empty patterns mean an empty stream.
+expect() {
+    local what=$1 want=$2 out_pattern=$3 err_pattern=$4
+    shift 4
+    headless "$@"
+    [ "$rc" -eq "$want" ] || fail "$what: exit status $rc, not $want; stderr: $err"
+    if [ -z "$out_pattern" ]; then
+        [ -z "$out" ] || fail "$what: standard output is not empty: $out"
+    else
+        grep -qE "$out_pattern" <<<"$out" || fail "$what: standard output lacks /$out_pattern/: $out"
+    fi
+    if [ -z "$err_pattern" ]; then
+        [ -z "$err" ] || fail "$what: standard error is not empty: $err"
+    else
+        grep -qE "$err_pattern" <<<"$err" || fail "$what: standard error lacks /$err_pattern/: $err"
+    fi
+}
+
+usage='^Usage: ht2207k \[options\]'
+expect "--help" 0 "$usage" "" --help
+grep -qF -- '--log <FILE>' <<<"$out" || fail "--help does not name --log: $out"
+expect "-h" 0 "$usage" "" -h
+expect "--version" 0 "^ht2207k ${version//./\\.}\$" "" --version
+expect "an unknown option" 2 "" "Unknown option 'frobnicate'" --frobnicate
+grep -qE "$usage" <<<"$err" || fail "an unknown option does not show the usage: $err"
+expect "a stray argument" 2 "" "Unexpected argument 'COM3'" COM3
+expect "--log without a file" 2 "" "Missing value after '--log'" --log
+expect "a log in a missing folder" 2 "" "$work/missing/t\.csv: cannot open the traffic log" \
+    --log "$work/missing/t.csv"
+[ ! -e "$work/missing" ] || fail "a refused log left something behind"
+printf 'name,value\n' >"$work/other.csv"
+expect "a log that is another file" 2 "" "other\.csv: not a traffic log" --log "$work/other.csv"
+[ "$(cat "$work/other.csv")" = "name,value" ] || fail "the other file was changed"
+
+# --- with a log, against the simulator
+"$simulator" --link "$work/com1" >"$work/sim.log" 2>&1 &
+pids+=($!)
+if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
+    cat "$work/sim.log" >&2
+    echo "FAIL: the simulator did not start serving" >&2
+    exit 1
+fi
+pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
+
+log="$work/traffic.csv"
+HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$tool" --log "$log" >"$work/tool.log" 2>&1 &
+pids+=($!)
+running=$!
+holds_pty() {
+    kill -0 "$running" 2>/dev/null || return 1
+    for fd in /proc/"$running"/fd/*; do
+        [ "$(readlink "$fd")" = "$pty" ] && return 0
+    done
+    return 1
+}
+if ! wait_for 30 holds_pty; then
+    cat "$work/tool.log" >&2
+    fail "the tool with --log did not start and open the simulator ($pty) as COM1"
+fi
+header='time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
+[ "$(cat "$log" 2>/dev/null)" = "$header" ] || fail "the log holds '$(cat "$log" 2>/dev/null)', not the header"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "command line: checked"
