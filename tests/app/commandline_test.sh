@@ -10,33 +10,7 @@ set -uo pipefail
 tool=$1
 simulator=$2
 version=$3
-work=$(mktemp -d)
-pids=()
-failures=0
-
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Polls a condition every 0.1 s for at most the given seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    for _ in $(seq $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/processes.sh"
 
 # Runs the tool where no display can be reached, with a bound: rc, out and err are set.
 headless() {
@@ -82,35 +56,15 @@ expect "a log that is another file" 2 "" "other\.csv: not a traffic log" --log "
 [ "$(cat "$work/other.csv")" = "name,value" ] || fail "the other file was changed"
 
 # --- with a log, against the simulator
-"$simulator" --link "$work/com1" >"$work/sim.log" 2>&1 &
-pids+=($!)
-if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
-    cat "$work/sim.log" >&2
-    echo "FAIL: the simulator did not start serving" >&2
-    exit 1
-fi
-pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
-
+start_simulator "$simulator" "$work/com1"
 log="$work/traffic.csv"
 HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$tool" --log "$log" >"$work/tool.log" 2>&1 &
 pids+=($!)
-running=$!
-holds_pty() {
-    kill -0 "$running" 2>/dev/null || return 1
-    for fd in /proc/"$running"/fd/*; do
-        [ "$(readlink "$fd")" = "$pty" ] && return 0
-    done
-    return 1
-}
-if ! wait_for 30 holds_pty; then
+if ! wait_for 30 holds $! "$pty"; then
     cat "$work/tool.log" >&2
     fail "the tool with --log did not start and open the simulator ($pty) as COM1"
 fi
 header='time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
 [ "$(cat "$log" 2>/dev/null)" = "$header" ] || fail "the log holds '$(cat "$log" 2>/dev/null)', not the header"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "command line: checked"
+finish "command line"
