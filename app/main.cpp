@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The menu entry's icon and name, so the desktop shows the window under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ht2207k.png")));
-    QApplication::setDesktopFileName(QStringLiteral("ht2207k"));
+    QApplication::setDesktopFileName(QStringLiteral(HT2207K_APP_ID));
     QtSerialLink link;
     // With --log the console talks to the line through the log; the link itself is the same.
     const auto logged = commandLine.logPath ? std::make_unique<LoggedLink>(link, log) : nullptr;

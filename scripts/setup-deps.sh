@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     socat mbpoll
     desktop-file-utils file
+    lintian appstream
     libclang-rt-14-dev
 )
 
