@@ -30,7 +30,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    QApplication app(argc, argv);
+    // Qt sees the program's name only: every argument is ours, and a log path such as
+    // "-style" must not reach Qt's own option handling.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // The menu entry's icon and name, so the desktop shows the window under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ht2207k.png")));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_APP_ID));

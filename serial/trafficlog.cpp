@@ -32,7 +32,8 @@ bool syncToDisk(QFile& file) {
     if (!file.flush())
         return false;
 #ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
+    const int fd = file.handle();
+    return fd < 0 || _commit(fd) == 0;
 #else
     // A pipe or a terminal given as the log cannot be synced, and needs not be.
     return ::fsync(file.handle()) == 0 || errno == EINVAL || errno == EROFS;
@@ -89,7 +90,11 @@ bool TrafficLog::open(const QString& path, QString* error) {
         return false;
     }
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // A device or a pipe has no end to append at; it is only written to, never truncated.
+    const QIODevice::OpenMode mode = info.exists() && !info.isFile()
+                                         ? QIODevice::WriteOnly
+                                         : QIODevice::WriteOnly | QIODevice::Append;
+    if (!m_file.open(mode)) {
         *error =
             QStringLiteral("%1: cannot open the traffic log: %2").arg(path, m_file.errorString());
         return false;
