@@ -126,7 +126,7 @@ grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metain
 
 # --- lintian: no error and no warning beyond the overrides, and no override left unused
 if command -v lintian >/dev/null; then
-    lintian --pedantic --info --show-overrides "$deb" >"$work/lintian.log" 2>&1
+    lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1
     verdict=$(grep -E '^[EW]: |unused-override' "$work/lintian.log")
     [ -z "$verdict" ] || fail "lintian: $verdict"
 else
