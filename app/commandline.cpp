@@ -38,9 +38,10 @@ QString usageText() {
     describe(parser);
     // The parser runs before any application object exists, so it cannot know the name.
     return parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String(kProgram)) +
-           QStringLiteral("\nThe port list's COMn opens the device in the environment variable\n"
-                          "HT2207K_COMn when it is set, otherwise the n-th serial port the "
-                          "system lists.\n"
+           QStringLiteral("\nOn Linux the port list's COMn opens the device in the environment\n"
+                          "variable HT2207K_COMn when it is set, otherwise the n-th serial port "
+                          "the\nsystem lists (USB adapters first). On Windows COMn is the port "
+                          "itself.\n"
                           "\nExamples:\n"
                           "  ht2207k --log ~/sensor-traffic.csv\n"
                           "  HT2207K_COM1=/tmp/com1 ht2207k\n"
