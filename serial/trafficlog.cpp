@@ -35,7 +35,7 @@ bool syncToDisk(QFile& file) {
     const int fd = file.handle();
     return fd < 0 || _commit(fd) == 0;
 #else
-    // A pipe or a terminal given as the log cannot be synced, and needs not be.
+    // A pipe or a terminal given as the log cannot be synced, and need not be.
     return ::fsync(file.handle()) == 0 || errno == EINVAL || errno == EROFS;
 #endif
 }
@@ -52,7 +52,7 @@ QString firstLine(const QString& path) {
 QString trafficLogTime(const QDateTime& time) {
     const int offset = time.offsetFromUtc() / 60; // minutes east of UTC
     const int magnitude = std::abs(offset);
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
            (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
            QStringLiteral("%1:%2")
                .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
