@@ -1,20 +1,50 @@
+#include "commandline.h"
 #include "consoledispatcher.h"
 #include "consolewiring.h"
 #include "frmmain.h"
+#include "loggedlink.h"
 #include "qtseriallink.h"
+#include "trafficlog.h"
+#include "trafficlogging.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // Before the application object, so that --help, --version and a bad option or log file
+    // need no display, and no window opens for them.
+    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
+    if (commandLine.answer) {
+        tell(*commandLine.answer, false);
+        return 0;
+    }
+    if (commandLine.error) {
+        tell(QStringLiteral("ht2207k: %1\n\n%2").arg(*commandLine.error, usageText()), true);
+        return 2;
+    }
+    TrafficLog log;
+    if (QString error; commandLine.logPath && !log.open(*commandLine.logPath, &error)) {
+        tell(QStringLiteral("ht2207k: %1\n").arg(error), true);
+        return 2;
+    }
+
+    // Qt sees the program's name only: every argument is ours, and a log path such as
+    // "-style" must not reach Qt's own option handling.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // The menu entry's icon and name, so the desktop shows the window under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ht2207k.png")));
-    QApplication::setDesktopFileName(QStringLiteral("ht2207k"));
+    QApplication::setDesktopFileName(QStringLiteral(HT2207K_APP_ID));
     QtSerialLink link;
+    // With --log the console talks to the line through the log; the link itself is the same.
+    const auto logged = commandLine.logPath ? std::make_unique<LoggedLink>(link, log) : nullptr;
     frmMain window;
-    ConsoleDispatcher console(window, link);
+    ConsoleDispatcher console(window, logged ? static_cast<SerialLink&>(*logged) : link);
     connectConsole(window, link, console);
+    if (logged)
+        logRepliesAsShown(console, window, *logged);
     window.show();
     console.runStartup();
     return app.exec();

@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 
 build=${PACKAGE_BUILD_DIR:-build-package}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --parallel --target ht2207k ht2207k-sim
+cmake --build "$build" --parallel --target ht2207k ht2207k-sim gzipped_docs
 (cd "$build" && cpack -G DEB)

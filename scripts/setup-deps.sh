@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     socat mbpoll
     desktop-file-utils file
+    lintian appstream
     libclang-rt-14-dev
 )
 

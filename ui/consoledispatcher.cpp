@@ -25,7 +25,7 @@ template <typename Handler> void ConsoleDispatcher::run(Handler&& handler) {
     while (m_replyPending || m_tickPending) {
         if (m_replyPending) {
             m_replyPending = false;
-            runNow([this] { handleReply(m_state, m_view, m_link); });
+            runNow([this] { reply(); });
         } else {
             m_tickPending = false;
             runNow([this] { pollTick(m_state, m_view, m_link); });
@@ -104,5 +104,11 @@ void ConsoleDispatcher::onLinkNotified() {
         m_replyPending = true;
         return;
     }
-    run([this] { handleReply(m_state, m_view, m_link); });
+    run([this] { reply(); });
+}
+
+void ConsoleDispatcher::reply() {
+    handleReply(m_state, m_view, m_link);
+    if (m_replyObserver)
+        m_replyObserver(m_state);
 }

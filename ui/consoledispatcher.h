@@ -4,6 +4,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <utility>
+
 class SerialLink;
 
 // Owns the console's state and runs its handlers one at a time on the event thread. While a
@@ -17,6 +20,11 @@ public:
     ConsoleDispatcher(ConsoleView& view, SerialLink& link, QObject* parent = nullptr);
 
     const ConsoleState& state() const { return m_state; }
+
+    // Runs at the end of every reply handler, once the window shows what the reply gave: for
+    // an observer such as the traffic log, which must change nothing.
+    using ReplyObserver = std::function<void(const ConsoleState&)>;
+    void setReplyObserver(ReplyObserver observer) { m_replyObserver = std::move(observer); }
 
     void runStartup();
 
@@ -43,10 +51,12 @@ public:
 private:
     template <typename Handler> void run(Handler&& handler);
     template <typename Handler> void runNow(Handler&& handler);
+    void reply();
 
     ConsoleState m_state;
     ConsoleView& m_view;
     SerialLink& m_link;
+    ReplyObserver m_replyObserver;
     bool m_running = false;
     bool m_replyPending = false;
     bool m_tickPending = false;

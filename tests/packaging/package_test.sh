@@ -1,40 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build directory into a scratch directory and checks it:
-#   package_test.sh BUILD_DIR VERSION
+#   package_test.sh BUILD_DIR VERSION APP_ID
 # its files, its dependencies (each one a Debian package this machine has, at the version
-# asked), the menu entry, and that the unpacked programs start: the simulator serves and the
-# tool opens it as COM1. Installs nothing; stops exactly the processes it started.
+# asked), the menu entry, the manual pages, the changelog, the software centre's entry
+# (appstreamcli), lintian's verdict when lintian is installed, and that the unpacked programs
+# start: the simulator serves and the tool opens it as COM1. Installs nothing; stops exactly
+# the processes it started.
 set -uo pipefail
 
 build=$1
 version=$2
-work=$(mktemp -d)
-pids=()
-failures=0
-
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Polls a condition every 0.1 s for at most the given seconds.
-wait_for() {
-    local seconds=$1
-    shift
-    for _ in $(seq $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+app_id=$3
+source "$(dirname "$0")/../support/processes.sh"
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
@@ -59,7 +36,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # /usr/share (no libraries, headers or test programs of the build)
 listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim \
-    ./usr/share/applications/ht2207k.desktop \
+    "./usr/share/applications/$app_id.desktop" \
+    "./usr/share/metainfo/$app_id.metainfo.xml" \
+    ./usr/share/man/man1/ht2207k.1.gz \
+    ./usr/share/doc/ht2207k/copyright \
+    ./usr/share/doc/ht2207k/changelog.gz \
+    ./usr/share/lintian/overrides/ht2207k \
     ./usr/share/icons/hicolor/scalable/apps/ht2207k.svg \
     ./usr/share/icons/hicolor/48x48/apps/ht2207k.png \
     ./usr/share/icons/hicolor/128x128/apps/ht2207k.png \
@@ -103,7 +85,7 @@ done
 # --- the unpacked package
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-desktop="$root/usr/share/applications/ht2207k.desktop"
+desktop="$root/usr/share/applications/$app_id.desktop"
 if ! desktop-file-validate "$desktop"; then
     fail "desktop-file-validate rejects the menu entry"
 fi
@@ -115,35 +97,52 @@ compgen -G "$root/usr/share/icons/hicolor/*/apps/$(entry Icon).*" >/dev/null ||
 grep -qE '^Categories=(.*;)?Utility;' "$desktop" || fail "the menu entry is not under Utility"
 grep -qE '^Name\[en\]=.+' "$desktop" || fail "the menu entry has no English name"
 
-# The simulator serves a pseudo-terminal behind a link; the tool's COM1 points at the link.
-"$root/usr/bin/ht2207k-sim" --link "$work/com1" >"$work/sim.log" 2>&1 &
-pids+=($!)
-sim=$!
-if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
-    cat "$work/sim.log" >&2
-    echo "FAIL: the packaged simulator did not start serving" >&2
-    exit 1
-fi
-pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
+# --- the documents: every page renders without a complaint from groff and man finds the
+# tool's by name; the changelog's latest entry is this version
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$complaints" ] || fail "$(basename "$page"): $complaints"
+done
+found=$(man -M "$root/usr/share/man" -w ht2207k 2>/dev/null)
+[ "$found" = "$root/usr/share/man/man1/ht2207k.1.gz" ] || fail "man does not find ht2207k(1): '$found'"
+man -l "$root/usr/share/man/man1/ht2207k.1.gz" 2>/dev/null | grep -q -- '--log' ||
+    fail "ht2207k(1) does not describe --log"
+gzip -dc "$root/usr/share/doc/ht2207k/changelog.gz" >"$work/changelog"
+latest=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$latest" = "$version" ] || fail "the changelog's latest entry is $latest, not $version"
 
+# --- the software centre's entry: valid, this version, and launching the menu entry
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+        fail "appstreamcli rejects the metainfo: $(cat "$work/appstream.log")"
+else
+    fail "appstreamcli is not installed (scripts/setup-deps.sh installs it)"
+fi
+grep -qF "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $app_id.desktop"
+
+# --- lintian: no error and no warning beyond the overrides, and no override left unused
+if command -v lintian >/dev/null; then
+    lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1
+    verdict=$(grep -E '^[EW]: |unused-override' "$work/lintian.log")
+    [ -z "$verdict" ] || fail "lintian: $verdict"
+else
+    echo "package: lintian is not installed, its check is left out" >&2
+fi
+
+# --- the programs: the simulator serves a pseudo-terminal behind a link; the tool's COM1
+# points at the link.
+start_simulator "$root/usr/bin/ht2207k-sim" "$work/com1"
+sim=${pids[-1]}
 HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$root/usr/bin/ht2207k" >"$work/tool.log" 2>&1 &
 pids+=($!)
-tool=$!
-holds_pty() {
-    kill -0 "$tool" 2>/dev/null || return 1
-    for fd in /proc/"$tool"/fd/*; do
-        [ "$(readlink "$fd")" = "$pty" ] && return 0
-    done
-    return 1
-}
-if ! wait_for 30 holds_pty; then
+if ! wait_for 30 holds $! "$pty"; then
     cat "$work/tool.log" >&2
     fail "the packaged tool did not start and open the simulator ($pty) as COM1"
 fi
 kill -0 "$sim" 2>/dev/null || fail "the packaged simulator stopped while the tool opened it"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for $(basename "$deb")" >&2
-    exit 1
-fi
-echo "package: $(basename "$deb") checked"
+finish "package $(basename "$deb")"

@@ -3,7 +3,10 @@
 #include "consoledispatcher.h"
 #include "consolewiring.h"
 #include "frmmain.h"
+#include "loggedlink.h"
 #include "qtseriallink.h"
+#include "trafficlog.h"
+#include "trafficlogging.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,15 +15,22 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
 // The tool as app/ builds it, in the test's process: the real window, the real link and the
-// console between them, started as the program starts.
+// console between them, started as the program starts; with a traffic log, as --log starts it.
 struct RunningTool {
     QtSerialLink link;
+    std::unique_ptr<LoggedLink> logged;
     frmMain window;
-    ConsoleDispatcher console{window, link};
+    ConsoleDispatcher console;
 
-    RunningTool() {
+    explicit RunningTool(TrafficLog* log = nullptr)
+        : logged(log ? std::make_unique<LoggedLink>(link, *log) : nullptr),
+          console(window, logged ? static_cast<SerialLink&>(*logged) : link) {
         connectConsole(window, link, console);
+        if (logged)
+            logRepliesAsShown(console, window, *logged);
         window.show();
         console.runStartup();
     }

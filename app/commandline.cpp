@@ -1,0 +1,93 @@
+#include "commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr char kProgram[] = "ht2207k";
+
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("Show this help and exit."));
+const QCommandLineOption kVersion(QStringLiteral("version"),
+                                  QStringLiteral("Show the version and exit."));
+const QCommandLineOption
+    kLog(QStringLiteral("log"),
+         QStringLiteral("Append every frame sent and every block received to the CSV file FILE "
+                        "(created when missing), with the values the window shows for a read."),
+         QStringLiteral("FILE"));
+
+// Built anew for each use: QCommandLineParser keeps what it parsed.
+void describe(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("HT2207K temperature and humidity sensor service tool: one window for "
+                       "reading and setting the sensor over RS-485 (Modbus RTU)."));
+    parser.addOptions({kHelp, kVersion, kLog});
+}
+
+} // namespace
+
+QString usageText() {
+    QCommandLineParser parser;
+    describe(parser);
+    // The parser runs before any application object exists, so it cannot know the name.
+    return parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String(kProgram)) +
+           QStringLiteral("\nOn Linux the port list's COMn opens the device in the environment\n"
+                          "variable HT2207K_COMn when it is set, otherwise the n-th serial port "
+                          "the\nsystem lists (USB adapters first). On Windows COMn is the port "
+                          "itself.\n"
+                          "\nExamples:\n"
+                          "  ht2207k --log ~/sensor-traffic.csv\n"
+                          "  HT2207K_COM1=/tmp/com1 ht2207k\n"
+                          "\nSee man ht2207k for more.\n");
+}
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describe(parser);
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        line.error = parser.errorText();
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return line;
+    }
+    if (parser.isSet(kHelp))
+        line.answer = usageText();
+    else if (parser.isSet(kVersion))
+        line.answer = QLatin1String(kProgram) + QStringLiteral(" " HT2207K_VERSION "\n");
+    else if (parser.isSet(kLog))
+        line.logPath = parser.value(kLog);
+    return line;
+}
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void tell(const QString& text, bool isError) {
+#ifdef Q_OS_WIN
+    // A Windows GUI program has no console to print to: a message box, as Qt's parser shows.
+    if (!GetConsoleWindow()) {
+        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
+                    reinterpret_cast<const wchar_t*>(QString::fromLatin1(kProgram).utf16()),
+                    isError ? MB_OK | MB_ICONERROR : MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+#endif
+    std::FILE* stream = isError ? stderr : stdout;
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the program was asked to do by its arguments (argv[0] first).
+struct CommandLine {
+    // The traffic log's path, when --log was given.
+    std::optional<QString> logPath;
+    // --help or --version: this text goes to standard output and the program ends with 0.
+    std::optional<QString> answer;
+    // An unknown option or a stray argument: this message and the usage go to standard
+    // error and the program ends with 2.
+    std::optional<QString> error;
+};
+
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The usage text --help prints.
+QString usageText();
+
+// argv as the parser takes it, before any application object exists.
+QStringList argumentsOf(int argc, char* argv[]);
+
+// Prints text on standard output, or on standard error when it is an error.
+void tell(const QString& text, bool isError);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class QDateTime;
+
+// What the window shows after decoding a block as a read: txtValue(0) to txtValue(4), the
+// temperature, humidity, the two offsets and the baud rate.
+using ShownValues = std::array<std::string, 5>;
+
+enum class TrafficDirection { TX, RX };
+
+// The first line of every log file.
+inline constexpr char kTrafficLogHeader[] =
+    "time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud";
+
+// ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-31T10:15:02.125+01:00.
+QString trafficLogTime(const QDateTime& time);
+
+// The bytes as uppercase hex pairs between single blanks: "01 03 00 00 00 05 85 C9".
+QString trafficLogBytes(std::span<const std::uint8_t> bytes);
+
+// One CSV line without its line end. Without values the five value columns stay empty.
+QString trafficLogLine(const QDateTime& time, TrafficDirection direction,
+                       std::span<const std::uint8_t> bytes,
+                       const std::optional<ShownValues>& values = std::nullopt);
+
+// The CSV file the traffic is appended to. The header goes in once, into an empty file, and
+// every line goes to the disk as it is written, so a crash or a pulled plug loses no line.
+class TrafficLog {
+public:
+    // Opens the file at path for appending, creating it when missing. False, with a message
+    // naming the file and the cause in error, when it cannot be opened, or when it holds
+    // something other than a traffic log: lines are never appended to another kind of file.
+    bool open(const QString& path, QString* error);
+
+    // Appends one line. A failed write is reported once on stderr and the tool goes on: the
+    // log only observes the line.
+    void write(const QDateTime& time, TrafficDirection direction,
+               std::span<const std::uint8_t> bytes,
+               const std::optional<ShownValues>& values = std::nullopt);
+
+private:
+    bool append(const QString& line);
+
+    QFile m_file;
+    bool m_failureReported = false;
+};

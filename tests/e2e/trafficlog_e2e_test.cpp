@@ -1,0 +1,116 @@
+// The tool with a traffic log against the simulated sensor: the real window, dispatcher and
+// Qt serial link in this process, wired as --log wires them, ht2207k-sim as a child. The log
+// holds each frame sent and each block received, with the values the window shows.
+
+#include "runningtool.h"
+#include "sensoroncom1.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kWait = 10000; // ms; a bound, not a pace
+
+struct Logged {
+    QTemporaryDir dir;
+    QString path = dir.filePath("traffic.csv");
+    TrafficLog log;
+
+    bool open() {
+        QString error;
+        return log.open(path, &error);
+    }
+    QStringList lines() {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList all = QString::fromUtf8(file.readAll()).split('\n');
+        all.removeAll(QString());
+        return all;
+    }
+    QStringList withDirection(const QString& direction) {
+        return lines().filter(QRegularExpression("^[^,]*," + direction + ","));
+    }
+};
+
+// Columns after the time.
+QString afterTime(const QString& line) {
+    return line.section(',', 1);
+}
+
+QString shownValues(RunningTool& tool) {
+    QStringList values;
+    for (int i = 0; i < 5; ++i)
+        values << tool.text(qPrintable(QString("txtValue_%1").arg(i)));
+    return values.join(',');
+}
+
+} // namespace
+
+class TrafficLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSingleReadLogsTheRequestAndTheReplyWithTheValuesShown() {
+        SensorOnCom1 com1;
+        QVERIFY(com1.sensor.start({"--steady", "--temperature", "-12.34", "--humidity", "45.67"}));
+        Logged logged;
+        QVERIFY(logged.open());
+        RunningTool tool(&logged.log);
+        QVERIFY(tool.link.portOpen());
+
+        tool.press("comDoOnce");
+        QTRY_COMPARE_WITH_TIMEOUT(tool.text("txtValue_4"), QString("9600"), kWait);
+        const QStringList lines = logged.lines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString::fromLatin1(kTrafficLogHeader));
+        QCOMPARE(afterTime(lines[1]), QString("TX,01 03 00 00 00 05 85 C9,,,,,"));
+        const QString rx = afterTime(lines[2]);
+        QCOMPARE(rx.section(',', 0, 0), QString("RX"));
+        QCOMPARE(" " + rx.section(',', 1, 1), tool.text("txtState")); // the bytes shown
+        QCOMPARE(rx.section(',', 2), QString("-12.34,45.67,0.00,0.00,9600"));
+        QCOMPARE(rx.section(',', 2), shownValues(tool));
+        QVERIFY2(lines[1].contains(
+                     QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,)")),
+                 qPrintable(lines[1]));
+
+        // A parameter write's echo is no read: bytes only.
+        tool.type("txtValue_2", "-1.5");
+        tool.press("cmdSet_0");
+        QTRY_COMPARE_WITH_TIMEOUT(logged.lines().size(), 5, kWait);
+        QCOMPARE(afterTime(logged.lines()[4]), QString("RX,01 06 0A 00 FF 6A 4B CD,,,,,"));
+    }
+
+    void pollingLogsOneLinePerReadSentAndPerReplyReceived() {
+        SensorOnCom1 com1;
+        QVERIFY(com1.sensor.start());
+        Logged logged;
+        QVERIFY(logged.open());
+        RunningTool tool(&logged.log);
+        tool.type("txtTimerSet", "50");
+        tool.press("cmdOneM");
+        QTRY_VERIFY_WITH_TIMEOUT(tool.count("lblErrCounter") >= 20, kWait);
+        tool.press("cmdStopOnce");
+        // The last read's reply comes after the stop; the counts then stand still.
+        QTRY_COMPARE_WITH_TIMEOUT(tool.count("lblErrCounter"), tool.count("lblCounter"), kWait);
+
+        // "循环" sets both counts to 1 without a read; every tick after it sent one read.
+        const QStringList sent = logged.withDirection("TX");
+        const QStringList received = logged.withDirection("RX");
+        QCOMPARE(sent.size(), tool.count("lblCounter") - 1);
+        QCOMPARE(received.size(), tool.count("lblErrCounter") - 1);
+        QCOMPARE(logged.lines().size(), 1 + sent.size() + received.size());
+        for (const QString& line : received)
+            QVERIFY2(line.contains(QRegularExpression(R"(,RX,01 03 0A( [0-9A-F]{2}){12},)"
+                                                      R"(-?\d+\.\d\d,-?\d+\.\d\d,-?\d+\.\d\d,)"
+                                                      R"(-?\d+\.\d\d,9600$)")),
+                     qPrintable(line));
+        QCOMPARE(received.last().section(',', 3), shownValues(tool));
+    }
+};
+
+QTEST_MAIN(TrafficLogTest)
+#include "trafficlog_e2e_test.moc"

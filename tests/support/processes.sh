@@ -1,0 +1,62 @@
+# What the shell tests that run the programs share; sourced, after `set -uo pipefail`.
+# Keeps a scratch directory ($work) and the processes started ($pids), and removes and stops
+# exactly those on exit. fail counts a failed check in $failures and goes on.
+
+work=$(mktemp -d)
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Polls a condition every 0.1 s for at most the given seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_simulator SIM LINK: starts ht2207k-sim serving a pseudo-terminal behind LINK and sets
+# $pty to the terminal it serves; exits the test when it does not start serving.
+start_simulator() {
+    "$1" --link "$2" >"$work/sim.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
+        cat "$work/sim.log" >&2
+        echo "FAIL: the simulator did not start serving" >&2
+        exit 1
+    fi
+    pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
+}
+
+# holds PID FILE: whether the running process PID has FILE open.
+holds() {
+    kill -0 "$1" 2>/dev/null || return 1
+    for fd in /proc/"$1"/fd/*; do
+        [ "$(readlink "$fd")" = "$2" ] && return 0
+    done
+    return 1
+}
+
+# Ends the test with the count of failed checks.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed: $1" >&2
+        exit 1
+    fi
+    echo "$1: checked"
+}
