@@ -54,22 +54,6 @@ bool naturalLess(QStringView a, QStringView b) {
     return a.size() - i < b.size() - j;
 }
 
-#ifndef Q_OS_WIN
-// Why the device cannot be opened, in a few words; empty when nothing stands in the way.
-QString openProblem(const QString& device) {
-    const QByteArray path = QFile::encodeName(device);
-    struct stat node {};
-    if (::stat(path.constData(), &node) != 0)
-        return errno == EACCES ? QStringLiteral("无访问权限") : QStringLiteral("设备不存在");
-    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
-        return {};
-    const group* owner = ::getgrgid(node.st_gid);
-    const QString name =
-        owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(node.st_gid);
-    return QStringLiteral("无访问权限（需加入 %1 组）").arg(name);
-}
-#endif
-
 } // namespace
 
 QStringList orderedPortNames(QStringList names) {
@@ -118,15 +102,27 @@ QString resolve(int number, const QStringList& listed) {
 #endif
 }
 
+// Why the device cannot be opened, in a few words; empty when nothing stands in the way.
+QString openProblem(const QString& device) {
+    const PortAccess access = portAccess(device);
+    switch (access.kind) {
+    case PortAccess::Usable:
+        return {};
+    case PortAccess::Missing:
+        return QStringLiteral("设备不存在");
+    case PortAccess::NoPermission:
+        break;
+    }
+    if (access.group.isEmpty())
+        return QStringLiteral("无访问权限");
+    return QStringLiteral("无访问权限（需加入 %1 组）").arg(access.group);
+}
+
 QString describe(const QString& device) {
     if (device.isEmpty())
         return QStringLiteral("没有对应的串口设备");
-#ifdef Q_OS_WIN
-    return device;
-#else
     const QString problem = openProblem(device);
     return problem.isEmpty() ? device : device + QStringLiteral("：") + problem;
-#endif
 }
 
 } // namespace
@@ -137,11 +133,35 @@ QString comPortDevice(int number) {
     return resolve(number, needsList ? listedPortLocations() : QStringList());
 }
 
-QStringList comPortDescriptions(int count) {
+QStringList comPortDevices(int count) {
     // The system's list is read once for all entries: reading it takes milliseconds.
     const QStringList listed = listedPortLocations();
-    QStringList descriptions;
+    QStringList devices;
     for (int number = 1; number <= count; ++number)
-        descriptions << describe(resolve(number, listed));
+        devices << resolve(number, listed);
+    return devices;
+}
+
+PortAccess portAccess(const QString& device) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return {};
+#else
+    const QByteArray path = QFile::encodeName(device);
+    struct stat node {};
+    if (::stat(path.constData(), &node) != 0)
+        return {errno == EACCES ? PortAccess::NoPermission : PortAccess::Missing, {}};
+    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {};
+    const group* owner = ::getgrgid(node.st_gid);
+    return {PortAccess::NoPermission,
+            owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(node.st_gid)};
+#endif
+}
+
+QStringList comPortDescriptions(int count) {
+    QStringList descriptions;
+    for (const QString& device : comPortDevices(count))
+        descriptions << describe(device);
     return descriptions;
 }

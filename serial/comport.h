@@ -16,6 +16,18 @@ QString comPortDevice(int number);
 // Port names (ttyS1, ttyUSB0, ...) in the order COM numbers are given to them.
 QStringList orderedPortNames(QStringList names);
 
+// The devices COM1 to COMcount open (empty where there is none), the system's list read once.
+QStringList comPortDevices(int count);
+
+// What stands between this user and opening a device, as facts each program puts into its
+// own words.
+struct PortAccess {
+    enum Kind { Usable, Missing, NoPermission };
+    Kind kind = Usable;
+    QString group; // NoPermission: the group that owns the node; empty when it is not known
+};
+PortAccess portAccess(const QString& device);
+
 // Tooltips of the port-list entries COM1 to COMcount: the device each resolves to and, where
 // it cannot be opened, why (missing, or no permission naming the group that owns the node).
 QStringList comPortDescriptions(int count);
