@@ -11,6 +11,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
     socat mbpoll
+    libmodbus-dev
     desktop-file-utils file
     lintian appstream
     libclang-rt-14-dev
