@@ -1,0 +1,21 @@
+#pragma once
+
+#include "option_values.h"
+
+#include <chrono>
+#include <string>
+
+// What calibrate prints for each quantity it calibrated, in hundredths.
+struct CalibrationResult {
+    std::chrono::system_clock::time_point time;
+    int address = 1;
+    bool humidity = false; // else temperature
+    int reference = 0;
+    int averageBefore = 0;
+    int offsetBefore = 0;
+    int offsetAfter = 0;
+    int averageAfter = 0;
+};
+
+std::string formatCalibration(const CalibrationResult& r, Format format);
+const std::string& calibrationCsvHeader();

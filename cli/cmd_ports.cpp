@@ -1,0 +1,38 @@
+#include "commands.h"
+
+#include "comport.h"
+#include "exit_status.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kListedPorts = 25; // as many as the window's port list
+
+std::string state(const QString& device) {
+    if (device.isEmpty())
+        return "no device";
+    const PortAccess access = portAccess(device);
+    switch (access.kind) {
+    case PortAccess::Usable:
+        return device.toStdString();
+    case PortAccess::Missing:
+        return device.toStdString() + ": missing";
+    case PortAccess::NoPermission:
+        break;
+    }
+    if (access.group.isEmpty())
+        return device.toStdString() + ": no permission";
+    return device.toStdString() + ": no permission (join the group " + access.group.toStdString() +
+           ")";
+}
+
+} // namespace
+
+int runPorts() {
+    const QStringList devices = comPortDevices(kListedPorts);
+    for (int i = 0; i < devices.size(); ++i)
+        std::printf("COM%d\t%s\n", i + 1, state(devices[i]).c_str());
+    std::fflush(stdout);
+    return kExitDone;
+}

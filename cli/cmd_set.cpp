@@ -1,0 +1,115 @@
+#include "commands.h"
+
+#include "exit_status.h"
+#include "reading_format.h"
+#include "reading_output.h"
+#include "session.h"
+
+#include <cmath>
+
+namespace {
+
+std::uint16_t registerOf(SetOptions::Target target) {
+    switch (target) {
+    case SetOptions::TemperatureOffset:
+        return kRegTemperatureOffset;
+    case SetOptions::HumidityOffset:
+        return kRegHumidityOffset;
+    case SetOptions::Baud:
+        break;
+    }
+    return kRegBaud;
+}
+
+std::uint16_t registerValue(const SetOptions& set) {
+    return set.target == SetOptions::Baud ? static_cast<std::uint16_t>(set.value)
+                                          : toHundredthsRegister(set.value);
+}
+
+// What the reading shows of the value just written, in the written value's units.
+int shown(const SensorReading& r, SetOptions::Target target) {
+    const auto hundredths = [](double v) { return static_cast<int>(std::lround(v * kValueScale)); };
+    switch (target) {
+    case SetOptions::TemperatureOffset:
+        return hundredths(r.temperatureOffset);
+    case SetOptions::HumidityOffset:
+        return hundredths(r.humidityOffset);
+    case SetOptions::Baud:
+        break;
+    }
+    return r.baud;
+}
+
+std::string valueText(const SetOptions& set, int value) {
+    switch (set.target) {
+    case SetOptions::TemperatureOffset:
+        return twoDecimals(value / 100.0) + " °C";
+    case SetOptions::HumidityOffset:
+        return twoDecimals(value / 100.0) + " %RH";
+    case SetOptions::Baud:
+        break;
+    }
+    return std::to_string(value) + " baud";
+}
+
+const char* nameOf(SetOptions::Target target) {
+    switch (target) {
+    case SetOptions::TemperatureOffset:
+        return "temperature offset";
+    case SetOptions::HumidityOffset:
+        return "humidity offset";
+    case SetOptions::Baud:
+        break;
+    }
+    return "baud rate";
+}
+
+} // namespace
+
+int runSet(const GlobalOptions& options, const SetOptions& set) {
+    SensorLine line;
+    if (const int status = openSensorLine(options, line); status != kExitDone)
+        return status;
+    const Outcome written =
+        ask(line, writeFrame(options.address, registerOf(set.target), registerValue(set)),
+            options.retries);
+    if (!written.ok()) {
+        std::string message = failureMessage(written, line, options.address);
+        if (set.target == SetOptions::Baud && written.error != ReplyError::Exception)
+            message += "; the sensor may have taken the new rate all the same: try -b " +
+                       std::to_string(set.value) + " or `ht2207k-cli find`";
+        printError(message);
+        return kExitNoReply;
+    }
+    if (set.target == SetOptions::Baud) {
+        // The sensor answers the write at the old rate and then changes over.
+        if (const std::string cause = line.reopen(set.value); !cause.empty()) {
+            printError("cannot open " + line.device() + " again at " + std::to_string(set.value) +
+                       " baud: " + cause);
+            return kExitPort;
+        }
+    }
+    const Outcome check = ask(line, readFrame(options.address), options.retries);
+    if (!check.ok()) {
+        std::string message = "the sensor answered the write, but reading back failed: " +
+                              failureMessage(check, line, options.address);
+        if (set.target == SetOptions::Baud)
+            message = "no valid reply at the new rate " + std::to_string(set.value) + " baud (" +
+                      describeReplyError(check.error, check.exceptionCode) +
+                      "): the sensor may still be at " + std::to_string(options.baud) +
+                      " baud; try `ht2207k-cli -b " + std::to_string(options.baud) +
+                      " read` or `ht2207k-cli find`";
+        printError(message);
+        return kExitNotApplied;
+    }
+    const SensorReading reading = readingIn(check.reply);
+    if (shown(reading, set.target) != set.value) {
+        printError(std::string("the sensor answered the write, but its ") + nameOf(set.target) +
+                   " reads " + valueText(set, shown(reading, set.target)) + ", not " +
+                   valueText(set, set.value));
+        return kExitNotApplied;
+    }
+    ReadingOutput output(options.format);
+    output.write({std::chrono::system_clock::now(), options.address, reading});
+    return kExitDone;
+}

@@ -1,0 +1,83 @@
+#include "commands.h"
+
+#include "exit_status.h"
+#include "reading_output.h"
+#include "session.h"
+#include "stop_signal.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+struct Tally {
+    long requests = 0;
+    long answered = 0;
+    long timeouts = 0;
+    long badReplies = 0;
+    long portErrors = 0;
+
+    void count(ReplyError error) {
+        ++requests;
+        if (error == ReplyError::None)
+            ++answered;
+        else if (error == ReplyError::Timeout)
+            ++timeouts;
+        else if (error == ReplyError::LineError)
+            ++portErrors;
+        else
+            ++badReplies;
+    }
+};
+
+void printSummary(const Tally& t) {
+    std::string summary = "watch: " + std::to_string(t.requests) + " requests, " +
+                          std::to_string(t.answered) + " answered, " + std::to_string(t.timeouts) +
+                          " timeouts, " + std::to_string(t.badReplies) + " bad replies";
+    if (t.portErrors > 0)
+        summary += ", " + std::to_string(t.portErrors) + " port errors";
+    printError(summary);
+}
+
+} // namespace
+
+int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
+    ReadingOutput output(options.format);
+    if (!watch.file.empty()) {
+        if (const std::string cause = output.appendTo(watch.file); !cause.empty()) {
+            printError("--output: cannot append to " + watch.file + ": " + cause);
+            return kExitUsage;
+        }
+    }
+    SensorLine line;
+    if (const int status = openSensorLine(options, line); status != kExitDone)
+        return status;
+    catchStopSignals();
+
+    Tally tally;
+    const auto interval = std::chrono::milliseconds(watch.intervalMs);
+    auto next = std::chrono::steady_clock::now();
+    while (!stopRequested() && (watch.count == 0 || tally.requests < watch.count)) {
+        if (tally.requests > 0 && !waitUnlessStopped(next))
+            break;
+        next += interval;
+        const Outcome outcome = ask(line, readFrame(options.address), options.retries);
+        tally.count(outcome.error);
+        if (outcome.ok()) {
+            output.write(
+                {std::chrono::system_clock::now(), options.address, readingIn(outcome.reply)});
+        } else {
+            printError("request " + std::to_string(tally.requests) + ": " +
+                       failureMessage(outcome, line, options.address));
+            // An adapter pulled and plugged back in is a new device node: open it again.
+            if (outcome.error == ReplyError::LineError) {
+                if (const std::string cause = line.reopen(options.baud); !cause.empty())
+                    printError("cannot open " + line.device() + " again: " + cause);
+            }
+        }
+        // After a long stall the next request goes out at once, not in a burst.
+        next = std::max(next, std::chrono::steady_clock::now());
+    }
+    printSummary(tally);
+    return tally.answered == tally.requests ? kExitDone : kExitNoReply;
+}

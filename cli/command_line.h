@@ -1,0 +1,51 @@
+#pragma once
+
+#include "option_values.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// ht2207k-cli's command line: global options, then one verb and its own options.
+
+struct WatchOptions {
+    int intervalMs = 1000;
+    long count = 0; // 0: until Ctrl-C or SIGTERM
+    std::string file;
+};
+
+struct SetOptions {
+    enum Target { TemperatureOffset, HumidityOffset, Baud } target = TemperatureOffset;
+    int value = 0; // hundredths for the offsets, the rate for Baud
+};
+
+struct FindOptions {
+    std::vector<int> bauds;
+    ScanRange range;
+    bool rangeGiven = false;
+};
+
+struct CalibrateOptions {
+    std::optional<int> temperature; // reference, hundredths
+    std::optional<int> humidity;
+    int samples = 5;
+};
+
+struct Invocation {
+    enum Verb { Ports, Read, Watch, Set, Find, Calibrate } verb = Read;
+    GlobalOptions global;
+    WatchOptions watch;
+    SetOptions set;
+    FindOptions find;
+    CalibrateOptions calibrate;
+};
+
+// What the command line asks for, or, for --help, --version and bad usage, the text to print
+// and the exit status (0 or 2). Checks every value; opens and sends nothing.
+struct ParsedCommandLine {
+    std::optional<Invocation> invocation;
+    int status = 0;
+    std::string out; // for standard output (help, version)
+    std::string err; // for standard error (bad usage)
+};
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);

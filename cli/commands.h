@@ -1,0 +1,13 @@
+#pragma once
+
+#include "command_line.h"
+
+// The verbs of ht2207k-cli, each in its own file. Every value has been checked before one
+// runs; each returns the exit status.
+
+int runPorts();
+int runRead(const GlobalOptions& options);
+int runWatch(const GlobalOptions& options, const WatchOptions& watch);
+int runSet(const GlobalOptions& options, const SetOptions& set);
+int runFind(const GlobalOptions& options, const FindOptions& find);
+int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate);

@@ -1,0 +1,171 @@
+#include "option_values.h"
+
+#include "sensor_registers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+template <typename T> std::optional<T> number(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end)
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+template <typename T>
+std::optional<T> ranged(std::string_view text, std::string_view option, T lo, T hi,
+                        std::string_view accepts, std::string& error) {
+    const std::optional<T> value = number<T>(text);
+    if (!value || *value < lo || *value > hi) {
+        error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A decimal in hundredths; from_chars reads a point whatever the locale.
+std::optional<int> hundredths(std::string_view text, std::string_view option, double lo, double hi,
+                              std::string_view accepts, std::string& error) {
+    // A leading '+' is what people type for a positive offset.
+    const std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+    const std::optional<double> value = number<double>(digits);
+    const long rounded = value ? std::lround(*value * 100) : 0;
+    if (!value || rounded < std::lround(lo * 100) || rounded > std::lround(hi * 100)) {
+        error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+} // namespace
+
+std::optional<int> parseBaud(std::string_view text, std::string_view option, std::string& error) {
+    const std::optional<int> baud = number<int>(text);
+    if (!baud || !isSensorBaud(*baud)) {
+        error = std::string(option) + " takes 2400, 4800, 9600 or 19200, not " + quoted(text);
+        return std::nullopt;
+    }
+    return baud;
+}
+
+std::optional<int> parseAddress(std::string_view text, std::string& error) {
+    return ranged<int>(text, "--address", kMinAddress, kMaxAddress, "an address from 1 to 250",
+                       error);
+}
+
+std::optional<int> parseTimeout(std::string_view text, std::string& error) {
+    return ranged<int>(text, "--timeout", 10, 10000, "milliseconds from 10 to 10000", error);
+}
+
+std::optional<int> parseRetries(std::string_view text, std::string& error) {
+    return ranged<int>(text, "--retries", 0, 10, "a count from 0 to 10", error);
+}
+
+std::optional<Format> parseFormat(std::string_view text, std::string& error) {
+    if (text == "text")
+        return Format::Text;
+    if (text == "csv")
+        return Format::Csv;
+    if (text == "json")
+        return Format::Json;
+    error = "--format takes text, csv or json, not " + quoted(text);
+    return std::nullopt;
+}
+
+std::optional<int> parseInterval(std::string_view text, std::string& error) {
+    return ranged<int>(text, "--interval", 50, 3600000, "milliseconds from 50 to 3600000", error);
+}
+
+std::optional<long> parseCount(std::string_view text, std::string& error) {
+    return ranged<long>(text, "--count", 1, 1000000000L, "a count from 1 to 1000000000", error);
+}
+
+std::optional<int> parseSamples(std::string_view text, std::string& error) {
+    return ranged<int>(text, "--samples", 1, 100, "a count from 1 to 100", error);
+}
+
+std::optional<int> parseOffset(std::string_view text, std::string_view option, std::string& error) {
+    const double limit = kMaxOffset / static_cast<double>(kValueScale);
+    return hundredths(text, option, -limit, limit, "a value from -10.00 to 10.00", error);
+}
+
+std::optional<int> parseReference(std::string_view text, std::string_view option, double lo,
+                                  double hi, std::string& error) {
+    char accepts[64];
+    std::snprintf(accepts, sizeof accepts, "a reading from %g to %g", lo, hi);
+    return hundredths(text, option, lo, hi, accepts, error);
+}
+
+std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string& error) {
+    std::vector<int> bauds;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma - start);
+        const std::optional<int> baud = number<int>(item);
+        if (!baud || !isSensorBaud(*baud) || std::ranges::find(bauds, *baud) != bauds.end()) {
+            error = "--bauds takes a comma-separated list of 2400, 4800, 9600 and 19200, each "
+                    "once, not " +
+                    quoted(text);
+            return std::nullopt;
+        }
+        bauds.push_back(*baud);
+        if (comma == std::string_view::npos)
+            return bauds;
+        start = comma + 1;
+    }
+}
+
+std::optional<ScanRange> parseScanRange(const std::string& from, const std::string& to,
+                                        std::string& error) {
+    ScanRange range;
+    const int last = kProbeStation - 1;
+    if (!from.empty()) {
+        const auto v =
+            ranged<int>(from, "--from", kMinAddress, last, "an address from 1 to 249", error);
+        if (!v)
+            return std::nullopt;
+        range.from = *v;
+    }
+    if (!to.empty()) {
+        const auto v =
+            ranged<int>(to, "--to", kMinAddress, last, "an address from 1 to 249", error);
+        if (!v)
+            return std::nullopt;
+        range.to = *v;
+    }
+    if (range.from > range.to) {
+        error = "--from " + std::to_string(range.from) + " is above --to " +
+                std::to_string(range.to) + ": give --from N --to M with N <= M";
+        return std::nullopt;
+    }
+    return range;
+}
+
+std::optional<int> comNumber(std::string_view port) {
+    if (port.size() < 4)
+        return std::nullopt;
+    const std::string_view prefix = port.substr(0, 3);
+    const bool com = std::ranges::equal(prefix, std::string_view("COM"),
+                                        [](char a, char b) { return (a & ~0x20) == b; });
+    if (!com || port[3] == '0' || port[3] == '+' || port[3] == '-')
+        return std::nullopt;
+    const std::optional<int> n = number<int>(port.substr(3));
+    if (!n || *n < 1 || *n > 256)
+        return std::nullopt;
+    return n;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line's values and their checks. Each parse function returns the value, or
+// nothing with `error` naming the option and what it accepts.
+
+enum class Format { Text, Csv, Json };
+
+struct GlobalOptions {
+    std::string port = "COM1";
+    int baud = 9600;
+    int address = 1;
+    int timeoutMs = 500;
+    int retries = 2;
+    Format format = Format::Text;
+    bool rs485 = false;
+    bool verbose = false;
+};
+
+struct ScanRange {
+    int from = 1;
+    int to = 249; // 250 is the station every sensor answers
+};
+
+std::optional<int> parseBaud(std::string_view text, std::string_view option, std::string& error);
+std::optional<int> parseAddress(std::string_view text, std::string& error);
+std::optional<int> parseTimeout(std::string_view text, std::string& error);
+std::optional<int> parseRetries(std::string_view text, std::string& error);
+std::optional<Format> parseFormat(std::string_view text, std::string& error);
+std::optional<int> parseInterval(std::string_view text, std::string& error);
+std::optional<long> parseCount(std::string_view text, std::string& error);
+std::optional<int> parseSamples(std::string_view text, std::string& error);
+
+// An offset in hundredths, from "-10.00" to "10.00" (°C or %RH).
+std::optional<int> parseOffset(std::string_view text, std::string_view option, std::string& error);
+// A reference reading for calibrate, in hundredths.
+std::optional<int> parseReference(std::string_view text, std::string_view option, double lo,
+                                  double hi, std::string& error);
+
+// "9600,2400": sensor rates, each once, in the order given.
+std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string& error);
+// --from and --to of find; either may be absent.
+std::optional<ScanRange> parseScanRange(const std::string& from, const std::string& to,
+                                        std::string& error);
+
+// "COM3" (any case) gives 3; anything else is not a COM name.
+std::optional<int> comNumber(std::string_view port);

@@ -1,0 +1,107 @@
+#include "reading_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// The local time's fields and its offset from UTC in seconds.
+struct LocalTime {
+    std::tm fields{};
+    long offset = 0;
+};
+
+LocalTime localTime(std::time_t t) {
+    LocalTime local;
+#ifdef _WIN32
+    localtime_s(&local.fields, &t);
+    std::tm utc{};
+    gmtime_s(&utc, &t);
+    utc.tm_isdst = local.fields.tm_isdst;
+    local.offset = static_cast<long>(std::difftime(std::mktime(&local.fields), std::mktime(&utc)));
+#else
+    localtime_r(&t, &local.fields);
+    local.offset = local.fields.tm_gmtoff;
+#endif
+    return local;
+}
+
+} // namespace
+
+std::string twoDecimals(double value) {
+    // to_chars ignores the locale, unlike printf.
+    char buffer[32];
+    const long hundredths = std::lround(value * 100);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(hundredths) / 100,
+                      std::chars_format::fixed, 2);
+    return ec == std::errc{} ? std::string(buffer, end) : std::string("0.00");
+}
+
+std::string isoLocalTime(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto ms = time_point_cast<milliseconds>(time);
+    long long sinceEpoch = ms.time_since_epoch().count();
+    long long seconds = sinceEpoch / 1000;
+    long long millis = sinceEpoch % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    const LocalTime local = localTime(static_cast<std::time_t>(seconds));
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local.fields);
+    const long offset = local.offset < 0 ? -local.offset : local.offset;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s.%03lld%c%02ld:%02ld", date, millis,
+                  local.offset < 0 ? '-' : '+', offset / 3600, offset % 3600 / 60);
+    return text;
+}
+
+const std::string& csvHeader() {
+    static const std::string header = "time,address,temperature_c,humidity_rh,"
+                                      "temperature_offset_c,humidity_offset_rh,baud";
+    return header;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string formatReading(const StampedReading& r, Format format) {
+    const std::string time = isoLocalTime(r.time);
+    const std::string address = std::to_string(r.address);
+    const std::string t = twoDecimals(r.reading.temperature);
+    const std::string h = twoDecimals(r.reading.humidity);
+    const std::string to = twoDecimals(r.reading.temperatureOffset);
+    const std::string ho = twoDecimals(r.reading.humidityOffset);
+    const std::string baud = std::to_string(r.reading.baud);
+    switch (format) {
+    case Format::Csv:
+        return time + "," + address + "," + t + "," + h + "," + to + "," + ho + "," + baud;
+    case Format::Json:
+        return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
+               ",\"temperature_c\":" + t + ",\"humidity_rh\":" + h +
+               ",\"temperature_offset_c\":" + to + ",\"humidity_offset_rh\":" + ho +
+               ",\"baud\":" + baud + "}";
+    case Format::Text:
+        break;
+    }
+    return time + " address " + address + ": temperature " + t + " °C, humidity " + h +
+           " %RH, offsets " + to + " °C / " + ho + " %RH, baud " + baud;
+}

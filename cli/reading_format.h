@@ -1,0 +1,31 @@
+#pragma once
+
+#include "option_values.h"
+#include "sensor_registers.h"
+
+#include <chrono>
+#include <string>
+
+// One reading as ht2207k-cli prints it: a line of text, a CSV row or a JSON object (JSON
+// Lines). Numbers carry two decimals and a point whatever the locale.
+
+struct StampedReading {
+    std::chrono::system_clock::time_point time;
+    int address = 1;
+    SensorReading reading;
+};
+
+// The line for one reading, without its newline.
+std::string formatReading(const StampedReading& r, Format format);
+
+// The CSV header line, without its newline.
+const std::string& csvHeader();
+
+// Two decimals with a point: "-0.10", "25.00".
+std::string twoDecimals(double value);
+
+// ISO 8601 local time with milliseconds and the UTC offset: 2026-12-31T10:15:02.125+01:00.
+std::string isoLocalTime(std::chrono::system_clock::time_point time);
+
+// A JSON string literal, quotes included.
+std::string jsonString(std::string_view text);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "reading_format.h"
+
+#include <cstdio>
+#include <string>
+
+// Where the readings go: standard output and, for watch -o, a file appended to. Each line is
+// flushed as it is written, so nothing printed is lost to Ctrl-C or a pulled plug.
+class ReadingOutput {
+public:
+    explicit ReadingOutput(Format format) : m_format(format) {}
+    ~ReadingOutput();
+    ReadingOutput(const ReadingOutput&) = delete;
+    ReadingOutput& operator=(const ReadingOutput&) = delete;
+
+    // Opens FILE for appending; empty on success, else the cause.
+    std::string appendTo(const std::string& path);
+    void write(const StampedReading& reading);
+    // A line of this command's own (calibrate's results), with the CSV header given.
+    void writeLine(const std::string& line, const std::string& csvHeaderLine);
+
+private:
+    void put(std::FILE* to, const std::string& line);
+
+    Format m_format;
+    std::FILE* m_file = nullptr;
+    std::string m_filePrefix; // what the file needs before its first new row
+    bool m_headerDone = false;
+};

@@ -1,0 +1,112 @@
+#include "reply_check.h"
+
+#include "crc16.h"
+#include "frame.h"
+#include "hex_text.h"
+
+namespace {
+
+constexpr std::uint8_t kExceptionBit = 0x80;
+
+const char* exceptionMeaning(std::uint8_t code) {
+    // Modbus application protocol, 7: the exception codes.
+    switch (code) {
+    case 0x01:
+        return "illegal function: the sensor does not know this request";
+    case 0x02:
+        return "illegal data address: the sensor has no such register";
+    case 0x03:
+        return "illegal data value: the sensor refused the value";
+    case 0x04:
+        return "slave device failure";
+    case 0x05:
+        return "acknowledge: busy with a long operation";
+    case 0x06:
+        return "slave device busy";
+    }
+    return "not a standard exception code";
+}
+
+bool crcMatches(std::span<const std::uint8_t> frame) {
+    if (frame.size() < 3)
+        return false;
+    const std::uint16_t crc = crc16Modbus(frame.first(frame.size() - 2));
+    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
+}
+
+} // namespace
+
+std::size_t replyLength(std::span<const std::uint8_t> start) {
+    if (start.size() < 2)
+        return 0;
+    if (start[1] == kFnReadHolding) {
+        if (start.size() < 3)
+            return 0;
+        return 3u + start[2] + 2u;
+    }
+    if (start[1] == kFnWriteSingle)
+        return 8;
+    return 5;
+}
+
+ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                      bool anyAddress, std::uint8_t& exceptionCode) {
+    exceptionCode = 0;
+    if (reply.empty())
+        return ReplyError::Timeout;
+    const std::size_t length = replyLength(reply);
+    if (length == 0 || reply.size() < length)
+        return ReplyError::Timeout;
+    if (reply.size() > length)
+        return ReplyError::BadLength;
+    if (!crcMatches(reply))
+        return ReplyError::BadCrc;
+    if (!anyAddress && reply[0] != request[0])
+        return ReplyError::BadAddress;
+    if (reply[1] == (request[1] | kExceptionBit)) {
+        exceptionCode = reply[2];
+        return ReplyError::Exception;
+    }
+    if (reply[1] != request[1])
+        return ReplyError::BadFunction;
+    if (request[1] == kFnReadHolding) {
+        // A read asks for request[4..5] registers: two bytes each.
+        const std::size_t count = (std::size_t{request[4]} << 8) | request[5];
+        return reply[2] == count * 2 ? ReplyError::None : ReplyError::BadLength;
+    }
+    if (request[1] == kFnWriteSingle) {
+        // The sensor echoes the whole request.
+        for (std::size_t i = 2; i < 6; ++i)
+            if (reply[i] != request[i])
+                return ReplyError::BadLength;
+    }
+    return ReplyError::None;
+}
+
+std::string describeReplyError(ReplyError error, std::uint8_t exceptionCode) {
+    switch (error) {
+    case ReplyError::None:
+        return "valid reply";
+    case ReplyError::Timeout:
+        return "timeout";
+    case ReplyError::BadCrc:
+        return "CRC error";
+    case ReplyError::BadAddress:
+        return "reply from another address";
+    case ReplyError::BadFunction:
+        return "reply with the wrong function code";
+    case ReplyError::BadLength:
+        return "reply of the wrong length or content";
+    case ReplyError::Exception:
+        return "exception " + FormatHex(exceptionCode) + " (" + exceptionMeaning(exceptionCode) +
+               ")";
+    case ReplyError::LineError:
+        return "the port failed";
+    }
+    return "unknown error";
+}
+
+bool worthRetrying(ReplyError error) {
+    return error != ReplyError::None && error != ReplyError::Exception &&
+           error != ReplyError::LineError;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The checks a Modbus RTU master makes of a reply, on the bytes as they came, and how each
+// failure is put into words.
+
+enum class ReplyError {
+    None,
+    Timeout,     // nothing (or not all of it) within the reply timeout
+    BadCrc,      // the CRC does not match: noise, a wrong baud rate, two sensors at once
+    BadAddress,  // another station answered
+    BadFunction, // a function code the request did not ask for
+    BadLength,   // a byte count or length the request does not match
+    Exception,   // the sensor refused the request with an exception code
+    LineError,   // the port itself failed (a pulled adapter)
+};
+
+// How long the reply starting with these bytes is, by its function code: 03 carries its byte
+// count, 06 echoes the request, an exception reply (and anything else) is five bytes.
+// Nothing is known before the first two bytes (or the third for 03).
+std::size_t replyLength(std::span<const std::uint8_t> start);
+
+// Checks a reply to `request` (address, function, data, CRC). With `anyAddress`, as for the
+// station-250 read that the sensor answers with its own address, byte 0 is not compared.
+// `exceptionCode` is set for an exception reply.
+ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                      bool anyAddress, std::uint8_t& exceptionCode);
+
+// The reason in words: "timeout", "CRC error", "exception 02 (illegal data address)", ...
+std::string describeReplyError(ReplyError error, std::uint8_t exceptionCode);
+
+// Whether another try may get a better answer: an exception reply is the sensor's own.
+bool worthRetrying(ReplyError error);

@@ -1,0 +1,54 @@
+#include "sensor_client.h"
+
+#include <array>
+
+Frame readFrame(int address) {
+    return buildFrame(static_cast<std::uint8_t>(address), kFnReadHolding, kRegTemperature,
+                      kReadingRegisterCount);
+}
+
+Frame probeFrame() {
+    return buildFrame(kProbeStation, kFnReadHolding, kProbeRegister, kProbeCount);
+}
+
+Frame writeFrame(int address, std::uint16_t reg, std::uint16_t value) {
+    return buildFrame(static_cast<std::uint8_t>(address), kFnWriteSingle, reg, value);
+}
+
+Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress) {
+    Outcome outcome;
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+        Exchange exchange = line.exchange(request, anyAddress);
+        outcome.error = exchange.error;
+        outcome.exceptionCode = exchange.exceptionCode;
+        outcome.reply = std::move(exchange.reply);
+        outcome.tries = attempt + 1;
+        if (!worthRetrying(outcome.error))
+            break;
+    }
+    return outcome;
+}
+
+SensorReading readingIn(const std::vector<std::uint8_t>& reply) {
+    std::array<std::uint16_t, kReadingRegisterCount> registers{};
+    for (std::size_t i = 0; i < registers.size() && 4 + 2 * i < reply.size(); ++i)
+        registers[i] = static_cast<std::uint16_t>((reply[3 + 2 * i] << 8) | reply[4 + 2 * i]);
+    return decodeReading(registers);
+}
+
+std::string failureMessage(const Outcome& outcome, const SensorLine& line, int address) {
+    const std::string where = "address " + std::to_string(address) + " at " +
+                              std::to_string(line.baud()) + " baud on " + line.device();
+    const std::string reason = describeReplyError(outcome.error, outcome.exceptionCode);
+    if (outcome.error == ReplyError::Exception)
+        return "the sensor at " + where + " refused the request: " + reason;
+    if (outcome.error == ReplyError::LineError)
+        return "the port " + line.device() + " failed while talking to " + where +
+               ": check that the adapter is still plugged in";
+    const std::string tries =
+        outcome.tries == 1 ? "1 try" : std::to_string(outcome.tries) + " tries";
+    return "no valid reply from " + where + " (" + reason + ", " + tries + " of " +
+           std::to_string(line.timeoutMs()) +
+           " ms): check the A/B wiring (try swapping A and B), the baud rate (-b), the "
+           "address (-a), or run `ht2207k-cli find`";
+}

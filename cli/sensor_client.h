@@ -1,0 +1,33 @@
+#pragma once
+
+#include "frame.h"
+#include "sensor_line.h"
+#include "sensor_registers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The sensor's requests, each tried again after a timeout or a bad reply.
+
+struct Outcome {
+    ReplyError error = ReplyError::Timeout;
+    std::uint8_t exceptionCode = 0;
+    int tries = 0;
+    std::vector<std::uint8_t> reply;
+
+    bool ok() const { return error == ReplyError::None; }
+};
+
+Frame readFrame(int address); // registers 0..4: one reading
+Frame probeFrame();           // the station-250 address read
+Frame writeFrame(int address, std::uint16_t reg, std::uint16_t value);
+
+// Sends the frame and, after a timeout or a bad reply, up to `retries` more times.
+Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress = false);
+
+// The reading in a valid reply to readFrame.
+SensorReading readingIn(const std::vector<std::uint8_t>& reply);
+
+// The failure as a message naming the station, the rate and what to try.
+std::string failureMessage(const Outcome& outcome, const SensorLine& line, int address);

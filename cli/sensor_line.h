@@ -1,0 +1,61 @@
+#pragma once
+
+#include "frame.h"
+#include "reply_check.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _modbus; // libmodbus's modbus_t, kept out of every other file
+
+struct LineSettings {
+    std::string device;
+    int baud = 9600;
+    int timeoutMs = 500;
+    bool rs485 = false;
+    bool verbose = false; // every frame in hex on stderr
+};
+
+struct Exchange {
+    ReplyError error = ReplyError::Timeout;
+    std::uint8_t exceptionCode = 0;
+    std::vector<std::uint8_t> reply; // as it came, CRC included
+};
+
+// The serial line to the sensor through libmodbus's RTU backend: it frames the replies,
+// keeps the response and byte timeouts and, with --rs485, lets the driver drive RTS.
+// Requests go out raw and every reply is checked here against its request (CRC, address,
+// function, length), because libmodbus cannot address stations 248 to 250 and leaves the
+// CRC of a reply from another address unchecked.
+class SensorLine {
+public:
+    SensorLine() = default;
+    ~SensorLine();
+    SensorLine(const SensorLine&) = delete;
+    SensorLine& operator=(const SensorLine&) = delete;
+
+    // Opens the device at the settings' rate. Empty on success, else the cause in words.
+    std::string open(const LineSettings& settings);
+    void close();
+    // The same device again at another rate; empty on success, else the cause.
+    std::string reopen(int baud);
+    // Why --rs485 could not be applied; empty when it was or was not asked.
+    const std::string& rs485Note() const { return m_rs485Note; }
+
+    void setTimeout(int ms);
+    int timeoutMs() const { return m_settings.timeoutMs; }
+    int baud() const { return m_settings.baud; }
+    const std::string& device() const { return m_settings.device; }
+
+    // One try: sends the frame and checks what comes back. With `anyAddress` the reply may
+    // carry any station address (the station-250 read).
+    Exchange exchange(const Frame& request, bool anyAddress = false);
+
+private:
+    void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
+
+    _modbus* m_ctx = nullptr;
+    LineSettings m_settings;
+    std::string m_rs485Note;
+};

@@ -1,0 +1,68 @@
+#include "session.h"
+
+#include "comport.h"
+#include "exit_status.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// The device -p names: COMn as the window resolves it, anything else as it stands.
+std::string portDevice(const std::string& port, std::string& error) {
+    const std::optional<int> number = comNumber(port);
+    if (!number)
+        return port;
+    const std::string device = comPortDevice(*number).toStdString();
+    if (device.empty())
+        error = port + " is no device on this machine: set HT2207K_COM" + std::to_string(*number) +
+                " to the device's path or give the path with -p; `ht2207k-cli ports` lists "
+                "the COM numbers";
+    return device;
+}
+
+std::string accessHint(const std::string& device) {
+    const PortAccess access = portAccess(QString::fromStdString(device));
+    if (access.kind != PortAccess::NoPermission)
+        return {};
+    if (access.group.isEmpty())
+        return "; check the permissions of the device";
+    return "; join the group " + access.group.toStdString() + " (sudo adduser $USER " +
+           access.group.toStdString() + ", then log in again)";
+}
+
+} // namespace
+
+void printError(const std::string& message) {
+    std::fprintf(stderr, "ht2207k-cli: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+int openSensorLine(const GlobalOptions& options, SensorLine& line) {
+    std::string error;
+    const std::string device = portDevice(options.port, error);
+    if (!error.empty()) {
+        printError(error);
+        return kExitPort;
+    }
+    const std::string cause =
+        line.open({device, options.baud, options.timeoutMs, options.rs485, options.verbose});
+    if (!cause.empty()) {
+        const std::string named =
+            device == options.port ? device : options.port + " (" + device + ")";
+        printError("cannot open " + named + ": " + cause + accessHint(device));
+        return kExitPort;
+    }
+    if (!line.rs485Note().empty())
+        printError(line.rs485Note());
+    return kExitDone;
+}
+
+std::optional<SensorReading> readSensor(SensorLine& line, int address, int retries) {
+    const Outcome outcome = ask(line, readFrame(address), retries);
+    if (!outcome.ok()) {
+        printError(failureMessage(outcome, line, address));
+        return std::nullopt;
+    }
+    return readingIn(outcome.reply);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "option_values.h"
+#include "sensor_client.h"
+
+#include <string>
+
+// What every verb that talks to the sensor shares: the messages, opening the port, one read.
+
+// "ht2207k-cli: MESSAGE" on standard error.
+void printError(const std::string& message);
+
+// Opens the port of -p at the options' rate. kExitDone, or kExitPort after saying why.
+int openSensorLine(const GlobalOptions& options, SensorLine& line);
+
+// One reading of `address` with the options' retries; the failure already said when empty.
+std::optional<SensorReading> readSensor(SensorLine& line, int address, int retries);
