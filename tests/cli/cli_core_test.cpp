@@ -1,0 +1,289 @@
+// ht2207k-cli's pure parts: the values it accepts, what it prints, the CSV append, the offset
+// arithmetic, the reply checks and the command line, without a port.
+
+#include "calibration.h"
+#include "calibration_report.h"
+#include "command_line.h"
+#include "crc16.h"
+#include "csv_append.h"
+#include "find_plan.h"
+#include "frame.h"
+#include "reading_format.h"
+#include "reply_check.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <locale>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes withCrc(Bytes b) {
+    const std::uint16_t crc = crc16Modbus(b);
+    b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return b;
+}
+
+// 2026-12-31 09:15:02.125 UTC.
+const auto kMorning =
+    std::chrono::system_clock::time_point(std::chrono::milliseconds(1798708502125));
+
+// Central European time, without DST rules so the offset is fixed: +01:00.
+class InCentralEurope : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ"))
+            m_saved = tz;
+        setenv("TZ", "CET-1", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (m_saved)
+            setenv("TZ", m_saved->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    std::optional<std::string> m_saved;
+};
+
+const SensorReading kReading{25.0, 60.0, 0.1, -0.1, 9600};
+
+TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
+    const StampedReading r{kMorning, 1, kReading};
+    EXPECT_EQ(formatReading(r, Format::Text),
+              "2026-12-31T10:15:02.125+01:00 address 1: temperature 25.00 °C, humidity 60.00 "
+              "%RH, offsets 0.10 °C / -0.10 %RH, baud 9600");
+    EXPECT_EQ(csvHeader(), "time,address,temperature_c,humidity_rh,temperature_offset_c,"
+                           "humidity_offset_rh,baud");
+    EXPECT_EQ(formatReading(r, Format::Csv),
+              "2026-12-31T10:15:02.125+01:00,1,25.00,60.00,0.10,-0.10,9600");
+    EXPECT_EQ(formatReading(r, Format::Json),
+              "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":1,\"temperature_c\":25.00,"
+              "\"humidity_rh\":60.00,\"temperature_offset_c\":0.10,\"humidity_offset_rh\":-0.10,"
+              "\"baud\":9600}");
+}
+
+TEST_F(InCentralEurope, TimeKeepsMillisecondsAndTheOffsetWestOfUtcToo) {
+    EXPECT_EQ(isoLocalTime(kMorning + std::chrono::milliseconds(7)),
+              "2026-12-31T10:15:02.132+01:00");
+    setenv("TZ", "NST+3:30", 1); // Newfoundland: a negative offset with minutes
+    tzset();
+    EXPECT_EQ(isoLocalTime(kMorning), "2026-12-31T05:45:02.125-03:30");
+}
+
+TEST(ReadingFormat, NumbersKeepAPointUnderACommaLocale) {
+    // The C++ global locale with a decimal comma, and the C locale too where one is installed.
+    struct Comma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new Comma));
+    const std::string cNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name))
+            break;
+    EXPECT_EQ(twoDecimals(-12.345), "-12.35");
+    EXPECT_EQ(twoDecimals(0.1), "0.10");
+    EXPECT_EQ(twoDecimals(-0.001), "0.00");
+    EXPECT_EQ(formatReading({kMorning, 3, kReading}, Format::Csv).substr(29),
+              ",3,25.00,60.00,0.10,-0.10,9600");
+    std::setlocale(LC_NUMERIC, cNumeric.c_str());
+    std::locale::global(saved);
+}
+
+TEST(ReadingFormat, JsonStringsAreEscaped) {
+    EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
+}
+
+TEST(CsvAppend, TheHeaderOnlyWhereTheFileLacksIt) {
+    const std::string header = csvHeader() + "\n";
+    struct Case {
+        std::string firstLine;
+        bool empty, endsWithNewline;
+        std::string prefix;
+    } cases[] = {
+        {"", true, true, header},                      // new or empty file
+        {csvHeader(), false, true, ""},                // ours, appended again
+        {csvHeader() + "\r", false, true, ""},         // ours, after an editor on Windows
+        {csvHeader(), false, false, "\n"},             // ours, a row cut off by a pulled plug
+        {"temperature;humidity", false, true, header}, // someone else's file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(csvAppendPrefix(c.firstLine, c.empty, c.endsWithNewline), c.prefix)
+            << c.firstLine;
+}
+
+TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
+    const std::vector<double> samples{25.01, 25.03, 24.99};
+    EXPECT_EQ(averageHundredths(samples), 2501);
+    EXPECT_EQ(calibratedOffset(10, 2450, 2501), -41);
+    EXPECT_EQ(calibratedOffset(-950, 2400, 2460), std::nullopt); // -10.10
+    EXPECT_EQ(calibratedOffset(950, 2550, 2500), 1000);          // 10.00, the edge
+    EXPECT_TRUE(movedAsExpected(2501, 2450, 10, -41));
+    EXPECT_TRUE(movedAsExpected(2501, 2455, 10, -41));  // 0.05 off
+    EXPECT_FALSE(movedAsExpected(2501, 2501, 10, -41)); // did not move at all
+    EXPECT_FALSE(movedAsExpected(2501, 2444, 10, -41));
+}
+
+TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
+    const CalibrationResult r{kMorning, 7, true, 6100, 6000, 0, 100, 6100};
+    EXPECT_EQ(formatCalibration(r, Format::Csv),
+              "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,61.00");
+    EXPECT_EQ(formatCalibration(r, Format::Json),
+              "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":7,\"quantity\":"
+              "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
+              "\"offset_after\":1.00,\"average_after\":61.00}");
+    EXPECT_NE(formatCalibration(r, Format::Text).find("offset 0.00 %RH -> 1.00 %RH"),
+              std::string::npos);
+}
+
+TEST(FindPlan, ScanTimeoutsFollowTheWireTimeAndNeverExceedTheTimeout) {
+    EXPECT_EQ(defaultFindBauds(), (std::vector<int>{9600, 19200, 4800, 2400}));
+    EXPECT_EQ(scanTimeoutMs(9600, 500), 74);  // 23 bytes of 10 bits: 24 ms, plus 50
+    EXPECT_EQ(scanTimeoutMs(2400, 500), 146); // 96 ms plus 50
+    EXPECT_EQ(scanTimeoutMs(2400, 30), 30);
+    EXPECT_EQ(scanSecondsLeft(100, 9600, {2400}, 249, 500), (100 * 74 + 249 * 146 + 999) / 1000);
+}
+
+TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {
+    const Frame readReq = buildFrame(1, 0x03, 0, 1);
+    const Frame writeReq = buildFrame(1, 0x06, 0x0A00, 0xFF6A);
+    const Bytes good = withCrc({0x01, 0x03, 0x02, 0x00, 0x09});
+    Bytes badCrc = good;
+    badCrc.back() ^= 0xFF;
+    struct Case {
+        const char* what;
+        Frame request;
+        Bytes reply;
+        bool anyAddress;
+        ReplyError error;
+    } cases[] = {
+        {"valid", readReq, good, false, ReplyError::None},
+        {"nothing", readReq, {}, false, ReplyError::Timeout},
+        {"cut short", readReq, Bytes(good.begin(), good.end() - 1), false, ReplyError::Timeout},
+        {"bad CRC", readReq, badCrc, false, ReplyError::BadCrc},
+        {"other station", readReq, withCrc({0x07, 0x03, 0x02, 0x00, 0x09}), false,
+         ReplyError::BadAddress},
+        {"station-250 read", buildFrame(250, 0x03, 0, 1), withCrc({0x07, 0x03, 0x02, 0x00, 0x09}),
+         true, ReplyError::None},
+        {"wrong function", readReq, withCrc({0x01, 0x04, 0x02, 0x00, 0x09}), false,
+         ReplyError::BadLength}, // 04 is no 03: five bytes, and these are seven
+        {"wrong function, five bytes", readReq, withCrc({0x01, 0x04, 0x02}), false,
+         ReplyError::BadFunction},
+        {"wrong count", readReq, withCrc({0x01, 0x03, 0x04, 0, 0, 0, 0}), false,
+         ReplyError::BadLength},
+        {"exception", readReq, withCrc({0x01, 0x83, 0x02}), false, ReplyError::Exception},
+        {"echo", writeReq, Bytes(writeReq.begin(), writeReq.end()), false, ReplyError::None},
+        {"echo of another value", writeReq, withCrc({0x01, 0x06, 0x0A, 0x00, 0x00, 0x00}), false,
+         ReplyError::BadLength},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t code = 0;
+        EXPECT_EQ(checkReply(c.request, c.reply, c.anyAddress, code), c.error) << c.what;
+    }
+    std::uint8_t code = 0;
+    checkReply(readReq, withCrc({0x01, 0x83, 0x02}), false, code);
+    EXPECT_EQ(describeReplyError(ReplyError::Exception, code),
+              "exception 02 (illegal data address: the sensor has no such register)");
+    EXPECT_FALSE(worthRetrying(ReplyError::Exception));
+    EXPECT_TRUE(worthRetrying(ReplyError::BadCrc));
+    EXPECT_TRUE(worthRetrying(ReplyError::Timeout));
+}
+
+ParsedCommandLine parse(std::vector<std::string> args) {
+    return parseCommandLine(args);
+}
+
+TEST(CommandLine, DefaultsAndValuesAsTyped) {
+    const ParsedCommandLine read = parse({"read"});
+    ASSERT_TRUE(read.invocation);
+    EXPECT_EQ(read.invocation->global.port, "COM1");
+    EXPECT_EQ(read.invocation->global.baud, 9600);
+    EXPECT_EQ(read.invocation->global.address, 1);
+    EXPECT_EQ(read.invocation->global.timeoutMs, 500);
+    EXPECT_EQ(read.invocation->global.retries, 2);
+    EXPECT_EQ(read.invocation->global.format, Format::Text);
+
+    const ParsedCommandLine set =
+        parse({"-p", "/dev/ttyUSB0", "-a", "250", "set", "temperature-offset", "-1.5"});
+    ASSERT_TRUE(set.invocation) << set.err;
+    EXPECT_EQ(set.invocation->verb, Invocation::Set);
+    EXPECT_EQ(set.invocation->global.address, 250);
+    EXPECT_EQ(set.invocation->set.target, SetOptions::TemperatureOffset);
+    EXPECT_EQ(set.invocation->set.value, -150);
+
+    const ParsedCommandLine find = parse({"find", "--bauds", "2400,19200", "--to", "20"});
+    ASSERT_TRUE(find.invocation) << find.err;
+    EXPECT_EQ(find.invocation->find.bauds, (std::vector<int>{2400, 19200}));
+    EXPECT_TRUE(find.invocation->find.rangeGiven);
+    EXPECT_EQ(find.invocation->find.range.from, 1);
+    EXPECT_EQ(find.invocation->find.range.to, 20);
+    EXPECT_FALSE(parse({"find"}).invocation->find.rangeGiven);
+
+    const ParsedCommandLine calibrate = parse({"calibrate", "--humidity", "+51.5"});
+    ASSERT_TRUE(calibrate.invocation) << calibrate.err;
+    EXPECT_EQ(calibrate.invocation->calibrate.humidity, 5150);
+    EXPECT_FALSE(calibrate.invocation->calibrate.temperature);
+    EXPECT_EQ(calibrate.invocation->calibrate.samples, 5);
+
+    EXPECT_EQ(parse({"--version"}).out, "ht2207k-cli " HT2207K_VERSION "\n");
+    EXPECT_NE(parse({"--help"}).out.find("Examples:"), std::string::npos);
+}
+
+TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"-b", "1200", "read"}, "--baud takes 2400, 4800, 9600 or 19200, not \"1200\""},
+        {{"-a", "0", "read"}, "--address takes an address from 1 to 250"},
+        {{"-a", "251", "read"}, "--address takes an address from 1 to 250"},
+        {{"-a", "1x", "read"}, "--address"},
+        {{"-t", "9", "read"}, "--timeout takes milliseconds from 10 to 10000"},
+        {{"-r", "11", "read"}, "--retries takes a count from 0 to 10"},
+        {{"-f", "xml", "read"}, "--format takes text, csv or json"},
+        {{"-p", "", "read"}, "--port"},
+        {{"watch", "-i", "49"}, "--interval takes milliseconds from 50 to 3600000"},
+        {{"watch", "-n", "0"}, "--count takes a count from 1"},
+        {{"set", "temperature-offset", "10.01"},
+         "set temperature-offset takes a value from "
+         "-10.00 to 10.00"},
+        {{"set", "humidity-offset", "nan"}, "set humidity-offset"},
+        {{"set", "humidity-offset", "1,5"}, "set humidity-offset"},
+        {{"set", "baud", "115200"}, "set baud takes 2400, 4800, 9600 or 19200"},
+        {{"find", "--bauds", "9600,9600"}, "--bauds"},
+        {{"find", "--bauds", "9600,"}, "--bauds"},
+        {{"find", "--from", "250"}, "--from takes an address from 1 to 249"},
+        {{"find", "--from", "9", "--to", "3"}, "--from 9 is above --to 3"},
+        {{"calibrate"}, "calibrate needs --temperature REF, --humidity REF or both"},
+        {{"calibrate", "--temperature", "200"}, "--temperature takes a reading from -40 to 125"},
+        {{"calibrate", "--humidity", "50", "--samples", "0"}, "--samples takes a count from 1"},
+        {{"fetch"}, "ht2207k-cli: "},
+        {{}, "ht2207k-cli: "},
+        {{"set"}, "ht2207k-cli: "},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine parsed = parse(c.args);
+        EXPECT_FALSE(parsed.invocation) << c.says;
+        EXPECT_EQ(parsed.status, 2) << c.says;
+        EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
+    }
+}
+
+TEST(CommandLine, ComNumbers) {
+    EXPECT_EQ(comNumber("COM1"), 1);
+    EXPECT_EQ(comNumber("com12"), 12);
+    EXPECT_EQ(comNumber("COM0"), std::nullopt);
+    EXPECT_EQ(comNumber("COM01"), std::nullopt);
+    EXPECT_EQ(comNumber("COM"), std::nullopt);
+    EXPECT_EQ(comNumber("/dev/ttyUSB0"), std::nullopt);
+    EXPECT_EQ(comNumber("COM3x"), std::nullopt);
+}
+
+} // namespace
