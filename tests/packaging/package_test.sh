@@ -137,6 +137,18 @@ fi
 # points at the link.
 start_simulator "$root/usr/bin/ht2207k-sim" "$work/com1"
 sim=${pids[-1]}
+
+# ht2207k-cli, unpacked, reads the unpacked simulator (before the window holds the line).
+if ! grep -qxF ./usr/bin/ht2207k-cli <<<"$listing"; then
+    fail "the package lacks ./usr/bin/ht2207k-cli"
+elif reading=$(timeout 30 "$root/usr/bin/ht2207k-cli" -p "$work/com1" read 2>"$work/cli.log"); then
+    grep -qE '^[0-9T:.+-]+ address 1: temperature -?[0-9]+\.[0-9]{2} °C, humidity ' <<<"$reading" ||
+        fail "the packaged ht2207k-cli read printed '$reading'"
+else
+    cat "$work/cli.log" >&2
+    fail "the packaged ht2207k-cli could not read the packaged simulator"
+fi
+
 HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$root/usr/bin/ht2207k" >"$work/tool.log" 2>&1 &
 pids+=($!)
 if ! wait_for 30 holds $! "$pty"; then
