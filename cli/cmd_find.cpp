@@ -32,6 +32,13 @@ public:
         std::fflush(stderr);
         m_drawn = true;
     }
+    void showAddressRead(int baud, int found) {
+        if (!m_shown)
+            return;
+        std::fprintf(stderr, "\r\033[K%d baud, address read (station 250), %d found", baud, found);
+        std::fflush(stderr);
+        m_drawn = true;
+    }
     void clear() {
         if (m_drawn)
             std::fputs("\r\033[K", stderr);
@@ -96,7 +103,7 @@ struct Search {
                        " baud: " + cause);
             return;
         }
-        progress.show(baud, kProbeStation, found, 0);
+        progress.showAddressRead(baud, found);
         const Outcome probe = ask(line, probeFrame(), options.retries, true);
         if (!find.rangeGiven && probe.ok() && isSensorAddress(probe.reply[0])) {
             const int address = probe.reply[0];

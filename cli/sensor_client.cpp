@@ -43,8 +43,8 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
     if (outcome.error == ReplyError::Exception)
         return "the sensor at " + where + " refused the request: " + reason;
     if (outcome.error == ReplyError::LineError)
-        return "the port " + line.device() + " failed while talking to " + where +
-               ": check that the adapter is still plugged in";
+        return "the port " + line.device() + " failed while talking to address " +
+               std::to_string(address) + ": check that the adapter is still plugged in";
     const std::string tries =
         outcome.tries == 1 ? "1 try" : std::to_string(outcome.tries) + " tries";
     return "no valid reply from " + where + " (" + reason + ", " + tries + " of " +
