@@ -104,8 +104,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     CLI::App* setHumidity = set->add_subcommand("humidity-offset", "-10.00 to 10.00 (%RH)");
     CLI::App* setBaud = set->add_subcommand(
         "baud", "2400, 4800, 9600 or 19200; then reads at the new rate to confirm");
+    // Not required here: a missing value gets the same message, with the range, as a bad one.
     for (CLI::App* sub : {setTemperature, setHumidity, setBaud})
-        sub->add_option("value", t.setValue, "the new value")->required()->type_name("VALUE");
+        sub->add_option("value", t.setValue, "the new value")->type_name("VALUE");
     CLI::App* find = app.add_subcommand(
         "find", "look for sensors at every baud rate, by the station-250 address read and, "
                 "when it is garbled or --from/--to are given, by reading each address");

@@ -257,6 +257,7 @@ TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
         {{"set", "humidity-offset", "nan"}, "set humidity-offset"},
         {{"set", "humidity-offset", "1,5"}, "set humidity-offset"},
         {{"set", "baud", "115200"}, "set baud takes 2400, 4800, 9600 or 19200"},
+        {{"set", "baud"}, "set baud takes 2400, 4800, 9600 or 19200, not \"\""},
         {{"find", "--bauds", "9600,9600"}, "--bauds"},
         {{"find", "--bauds", "9600,"}, "--bauds"},
         {{"find", "--from", "250"}, "--from takes an address from 1 to 249"},
