@@ -340,6 +340,16 @@ TEST_F(CliOnPty, FindsOneSensorAtEachBaudRate) {
     }
 }
 
+TEST_F(CliOnPty, FindGoesOnToTheOtherRatesAfterASensor) {
+    ASSERT_TRUE(startSim({"--address", "3", "--baud", "9600", "--address", "9", "--baud", "2400"}));
+    const Finished find = cli({"-t", "60", "-r", "0", "-f", "csv", "find"});
+    EXPECT_EQ(find.status, 0) << find.err;
+    const std::vector<std::string> lines = linesOf(find.out);
+    ASSERT_EQ(lines.size(), 3u) << find.out; // the header and one row each
+    EXPECT_TRUE(lines[1].ends_with(",3,25.00,60.00,0.00,0.00,9600")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(",9,25.00,60.00,0.00,0.00,2400")) << lines[2];
+}
+
 TEST_F(CliOnPty, FindWithNoSensorExitsFourWithoutScanning) {
     ASSERT_TRUE(startSim({"--drop", "1"}));
     const Finished find = cli({"-t", "40", "-r", "0", "-v", "find"});
