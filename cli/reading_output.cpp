@@ -34,12 +34,13 @@ void ReadingOutput::writeLine(const std::string& line, const std::string& csvHea
 
 void ReadingOutput::write(const StampedReading& reading) {
     const std::string line = formatReading(reading, m_format);
-    writeLine(line, csvHeader());
-    if (!m_file)
-        return;
-    if (!m_filePrefix.empty()) {
-        std::fputs(m_filePrefix.c_str(), m_file);
-        m_filePrefix.clear();
+    // The file first: a reading on the screen is already on disk.
+    if (m_file) {
+        if (!m_filePrefix.empty()) {
+            std::fputs(m_filePrefix.c_str(), m_file);
+            m_filePrefix.clear();
+        }
+        put(m_file, line);
     }
-    put(m_file, line);
+    writeLine(line, csvHeader());
 }

@@ -250,9 +250,14 @@ TEST_F(CliOnPty, WatchCountsItsRequestsAndSaysHowTheyWent) {
 TEST_F(CliOnPty, WatchEndsNormallyOnCtrlCAndSigterm) {
     ASSERT_TRUE(startSim());
     for (const int sig : {SIGINT, SIGTERM}) {
-        ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50"});
-        // Each reading is flushed as it is printed, so it is here while the watch runs.
+        const std::string file = (m_dir / ("watch" + std::to_string(sig) + ".txt")).string();
+        ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50", "-o", file});
+        // Each reading is flushed as it is printed, so it is here while the watch runs, on
+        // standard output and in the file.
         ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
+        std::ifstream in(file);
+        std::string first;
+        EXPECT_TRUE(std::getline(in, first) && first.ends_with(" baud 9600")) << first;
         watch.signal(sig);
         EXPECT_EQ(watch.waitExit(kStartWait), 0) << sig << ": " << watch.err();
         EXPECT_NE(watch.err().find("watch: "), std::string::npos) << watch.err();
