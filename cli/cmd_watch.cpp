@@ -79,5 +79,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         next = std::max(next, std::chrono::steady_clock::now());
     }
     printSummary(tally);
+    if (output.lostInFile() > 0)
+        printError(std::to_string(output.lostInFile()) + " readings did not reach " + watch.file);
     return tally.answered == tally.requests ? kExitDone : kExitNoReply;
 }

@@ -14,15 +14,15 @@ std::string ReadingOutput::appendTo(const std::string& path) {
     m_file = std::fopen(path.c_str(), "ab");
     if (!m_file)
         return std::strerror(errno);
+    m_filePath = path;
     if (m_format == Format::Csv)
         m_filePrefix = csvAppendPrefix(path);
     return {};
 }
 
-void ReadingOutput::put(std::FILE* to, const std::string& line) {
-    std::fputs(line.c_str(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
+bool ReadingOutput::put(std::FILE* to, const std::string& line) {
+    const bool written = std::fputs(line.c_str(), to) >= 0 && std::fputc('\n', to) != EOF;
+    return std::fflush(to) == 0 && written;
 }
 
 void ReadingOutput::writeLine(const std::string& line, const std::string& csvHeaderLine) {
@@ -36,11 +36,13 @@ void ReadingOutput::write(const StampedReading& reading) {
     const std::string line = formatReading(reading, m_format);
     // The file first: a reading on the screen is already on disk.
     if (m_file) {
-        if (!m_filePrefix.empty()) {
-            std::fputs(m_filePrefix.c_str(), m_file);
+        if (!m_filePrefix.empty() && std::fputs(m_filePrefix.c_str(), m_file) >= 0)
             m_filePrefix.clear();
-        }
-        put(m_file, line);
+        if (!put(m_file, line) && m_lost++ == 0)
+            std::fprintf(stderr,
+                         "ht2207k-cli: cannot write to %s: %s; the readings still go to "
+                         "standard output\n",
+                         m_filePath.c_str(), std::strerror(errno));
     }
     writeLine(line, csvHeader());
 }

@@ -19,12 +19,17 @@ public:
     void write(const StampedReading& reading);
     // A line of this command's own (calibrate's results), with the CSV header given.
     void writeLine(const std::string& line, const std::string& csvHeaderLine);
+    // Readings the file did not take (a full disk, a removed USB stick).
+    long lostInFile() const { return m_lost; }
 
 private:
-    void put(std::FILE* to, const std::string& line);
+    // False when the line did not reach the stream.
+    bool put(std::FILE* to, const std::string& line);
 
     Format m_format;
     std::FILE* m_file = nullptr;
+    std::string m_filePath;
     std::string m_filePrefix; // what the file needs before its first new row
+    long m_lost = 0;
     bool m_headerDone = false;
 };

@@ -288,6 +288,13 @@ TEST_F(CliOnPty, WatchAppendsToACsvFileWithOneHeader) {
     const std::string jsonContent((std::istreambuf_iterator<char>(jsonIn)), {});
     EXPECT_EQ(linesOf(jsonContent).size(), 1u);
     EXPECT_TRUE(jsonContent.starts_with("{\"time\":")) << jsonContent;
+
+    // A full disk loses the file's lines, not the watch, and says so.
+    const Finished full = cli({"watch", "-n", "2", "-i", "50", "-o", "/dev/full"});
+    EXPECT_EQ(linesOf(full.out).size(), 2u) << full.err;
+    EXPECT_EQ(countOf(full.err, "cannot write to /dev/full: No space left on device"), 1u)
+        << full.err;
+    EXPECT_NE(full.err.find("2 readings did not reach /dev/full"), std::string::npos) << full.err;
 }
 
 TEST_F(CliOnPty, SetWritesAndReadsBack) {
