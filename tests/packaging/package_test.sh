@@ -138,7 +138,10 @@ fi
 start_simulator "$root/usr/bin/ht2207k-sim" "$work/com1"
 sim=${pids[-1]}
 
-# ht2207k-cli, unpacked, reads the unpacked simulator (before the window holds the line).
+# ht2207k-cli and its manual page; unpacked, it reads the unpacked simulator (before the
+# window holds the line).
+grep -qxF ./usr/share/man/man1/ht2207k-cli.1.gz <<<"$listing" ||
+    fail "the package lacks ./usr/share/man/man1/ht2207k-cli.1.gz"
 if ! grep -qxF ./usr/bin/ht2207k-cli <<<"$listing"; then
     fail "the package lacks ./usr/bin/ht2207k-cli"
 elif reading=$(timeout 30 "$root/usr/bin/ht2207k-cli" -p "$work/com1" read 2>"$work/cli.log"); then
