@@ -16,7 +16,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <locale>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -275,6 +277,25 @@ TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
         EXPECT_EQ(parsed.status, 2) << c.says;
         EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
     }
+}
+
+TEST(CommandLine, TheManualPageHasEveryOptionTheHelpLists) {
+    std::ifstream in(HT2207K_CLI_MANUAL);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(page.empty()) << HT2207K_CLI_MANUAL;
+    const std::regex option(R"((?:^|[ ,])(--[a-z0-9-]+))");
+    int seen = 0;
+    for (const std::vector<std::string>& help : std::vector<std::vector<std::string>>{
+             {"--help"}, {"watch", "--help"}, {"find", "--help"}, {"calibrate", "--help"}}) {
+        const std::string text = parse(help).out;
+        for (std::sregex_iterator m(text.begin(), text.end(), option), end; m != end; ++m) {
+            // roff spells each '-' of an option as "\-".
+            const std::string name = std::regex_replace((*m)[1].str(), std::regex("-"), "\\-");
+            EXPECT_NE(page.find(name), std::string::npos) << (*m)[1] << " from " << help[0];
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 15);
 }
 
 TEST(CommandLine, ComNumbers) {
