@@ -39,9 +39,9 @@ for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim \
     "./usr/share/applications/$app_id.desktop" \
     "./usr/share/metainfo/$app_id.metainfo.xml" \
     ./usr/share/man/man1/ht2207k.1.gz \
+    ./usr/share/man/man1/ht2207k-sim.1.gz \
     ./usr/share/doc/ht2207k/copyright \
     ./usr/share/doc/ht2207k/changelog.gz \
-    ./usr/share/lintian/overrides/ht2207k \
     ./usr/share/icons/hicolor/scalable/apps/ht2207k.svg \
     ./usr/share/icons/hicolor/48x48/apps/ht2207k.png \
     ./usr/share/icons/hicolor/128x128/apps/ht2207k.png \
@@ -124,7 +124,7 @@ grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has n
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $app_id.desktop"
 
-# --- lintian: no error and no warning beyond the overrides, and no override left unused
+# --- lintian: no error and no warning (and, should an override ever be added, none unused)
 if command -v lintian >/dev/null; then
     lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1
     verdict=$(grep -E '^[EW]: |unused-override' "$work/lintian.log")
