@@ -81,5 +81,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     printSummary(tally);
     if (output.lostInFile() > 0)
         printError(std::to_string(output.lostInFile()) + " readings did not reach " + watch.file);
-    return tally.answered == tally.requests ? kExitDone : kExitNoReply;
+    if (tally.answered != tally.requests)
+        return kExitNoReply;
+    // A script that logs to a file must not read success when the file misses readings.
+    return output.lostInFile() > 0 ? kExitOutputLost : kExitDone;
 }

@@ -12,7 +12,7 @@ constexpr double kMinReferenceHumidity = 0, kMaxReferenceHumidity = 100;
 const char* const kFooter = R"(
 Exit status: 0 done, 2 bad usage or value (nothing sent), 3 the port cannot be opened,
 4 no valid reply after the retries (find: no sensor), 5 a write was answered but reading
-back does not show it.
+back does not show it, 1 (watch -o) readings that did not reach the file.
 
 Examples:
   ht2207k-cli ports

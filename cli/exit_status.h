@@ -3,6 +3,7 @@
 // ht2207k-cli's exit statuses; scripts rely on them.
 enum ExitStatus {
     kExitDone = 0,
+    kExitOutputLost = 1, // watch: every request answered, but readings missed the -o file
     kExitUsage = 2,      // bad usage or value; nothing was sent
     kExitPort = 3,       // the port cannot be opened
     kExitNoReply = 4,    // no valid reply after the retries (or no sensor found)

@@ -289,8 +289,9 @@ TEST_F(CliOnPty, WatchAppendsToACsvFileWithOneHeader) {
     EXPECT_EQ(linesOf(jsonContent).size(), 1u);
     EXPECT_TRUE(jsonContent.starts_with("{\"time\":")) << jsonContent;
 
-    // A full disk loses the file's lines, not the watch, and says so.
+    // A full disk loses the file's lines, not the watch, says so, and the status tells.
     const Finished full = cli({"watch", "-n", "2", "-i", "50", "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1) << full.err;
     EXPECT_EQ(linesOf(full.out).size(), 2u) << full.err;
     EXPECT_EQ(countOf(full.err, "cannot write to /dev/full: No space left on device"), 1u)
         << full.err;
