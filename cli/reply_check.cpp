@@ -27,13 +27,6 @@ const char* exceptionMeaning(std::uint8_t code) {
     return "not a standard exception code";
 }
 
-bool crcMatches(std::span<const std::uint8_t> frame) {
-    if (frame.size() < 3)
-        return false;
-    const std::uint16_t crc = crc16Modbus(frame.first(frame.size() - 2));
-    return frame[frame.size() - 2] == (crc & 0xFF) && frame[frame.size() - 1] == (crc >> 8);
-}
-
 } // namespace
 
 std::size_t replyLength(std::span<const std::uint8_t> start) {
@@ -59,7 +52,7 @@ ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std
         return ReplyError::Timeout;
     if (reply.size() > length)
         return ReplyError::BadLength;
-    if (!crcMatches(reply))
+    if (!hasValidCrc(reply))
         return ReplyError::BadCrc;
     if (!anyAddress && reply[0] != request[0])
         return ReplyError::BadAddress;

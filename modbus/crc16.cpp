@@ -23,3 +23,17 @@ CrcBytes Crc16(std::span<const std::uint8_t> cmdstring, int j) {
     const std::uint16_t reg = crc16Modbus(cmdstring.first(count));
     return {static_cast<std::uint8_t>(reg & 0xFF), static_cast<std::uint8_t>(reg >> 8)};
 }
+
+void appendCrc(std::vector<std::uint8_t>& bytes) {
+    const std::uint16_t crc = crc16Modbus(bytes);
+    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
+}
+
+bool hasValidCrc(std::span<const std::uint8_t> frame) {
+    if (frame.size() < 3)
+        return false;
+    const std::size_t body = frame.size() - 2;
+    const std::uint16_t crc = crc16Modbus(frame.first(body));
+    return frame[body] == (crc & 0xFF) && frame[body + 1] == (crc >> 8);
+}

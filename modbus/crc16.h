@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // The two CRC bytes in wire order. The console calls the first one HiByte although it holds
 // the CRC's low-order byte: Modbus RTU sends the CRC low byte first.
@@ -16,3 +17,10 @@ CrcBytes Crc16(std::span<const std::uint8_t> cmdstring, int j);
 
 // The CRC register itself, over all of data.
 std::uint16_t crc16Modbus(std::span<const std::uint8_t> data);
+
+// Appends the CRC of bytes, low byte first, as a frame ends on the wire.
+void appendCrc(std::vector<std::uint8_t>& bytes);
+
+// True when the frame holds at least one byte before its last two and those two are the CRC
+// of the bytes before them.
+bool hasValidCrc(std::span<const std::uint8_t> frame);

@@ -78,20 +78,6 @@ bool isProbe(std::span<const std::uint8_t> request) {
 
 } // namespace
 
-void appendCrc(std::vector<std::uint8_t>& bytes) {
-    const std::uint16_t crc = crc16Modbus(bytes);
-    bytes.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
-
-bool hasValidCrc(std::span<const std::uint8_t> frame) {
-    if (frame.size() < 2)
-        return false;
-    const std::size_t body = frame.size() - 2;
-    const std::uint16_t crc = crc16Modbus(frame.first(body));
-    return frame[body] == (crc & 0xFF) && frame[body + 1] == (crc >> 8);
-}
-
 SlaveReply serveRequest(SensorState& sensor, const Measurement& now,
                         std::span<const std::uint8_t> request) {
     if (request.size() < kMinFrame)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crc16.h"
 #include "sensor_model.h"
 
 #include <cstdint>
@@ -30,11 +31,5 @@ constexpr std::uint8_t kIllegalDataValue = 0x03;
 // switches the line afterwards). Never reads outside `request`.
 SlaveReply serveRequest(SensorState& sensor, const Measurement& now,
                         std::span<const std::uint8_t> request);
-
-// The reply's bytes with a valid CRC appended, low byte first.
-void appendCrc(std::vector<std::uint8_t>& bytes);
-
-// True when the last two bytes are the CRC of the ones before them.
-bool hasValidCrc(std::span<const std::uint8_t> frame);
 
 const char* describe(Outcome outcome);

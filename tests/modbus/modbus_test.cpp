@@ -60,6 +60,20 @@ TEST(Crc16, CoversOnlyTheBytesUpToJ) {
     EXPECT_EQ(Crc16(a, -1).LoByte, 0xFF);
 }
 
+TEST(Crc16, AppendedCrcChecksAndAnyFlippedBitFailsIt) {
+    Bytes reply{0x01, 0x03, 0x02, 0x00, 0x05};
+    appendCrc(reply);
+    EXPECT_EQ(reply, (Bytes{0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47}));
+    EXPECT_TRUE(hasValidCrc(reply));
+    for (std::size_t bit = 0; bit < reply.size() * 8; ++bit) {
+        Bytes garbled = reply;
+        garbled[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        EXPECT_FALSE(hasValidCrc(garbled)) << "bit " << bit;
+    }
+    // The CRC of nothing is FFFF: two bytes alone are no frame.
+    EXPECT_FALSE(hasValidCrc(Bytes{0xFF, 0xFF}));
+}
+
 TEST(Frame, SealOverwritesWhateverTheCrcBytesHeld) {
     Frame frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0xAB, 0xCD};
     const CrcBytes crc = sealFrame(frame);
