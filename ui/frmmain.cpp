@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "boxinside.h"
 #include "compactcombostyle.h"
 #include "ui_frmmain.h"
 
@@ -40,6 +41,8 @@ frmMain::frmMain(QWidget* parent)
     background.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     setPalette(background);
     setAutoFillBackground(true);
+    for (QGroupBox* box : {m_ui->Frame5, m_ui->Frame10, m_ui->Frame12, m_ui->Frame3})
+        fillBoxInside(box);
 
     QFont unitFont(QStringLiteral("Arial"));
     unitFont.setPointSizeF(10.5);

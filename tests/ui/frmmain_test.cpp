@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
 namespace {
@@ -79,7 +82,7 @@ const Control kControls[] = {
     {"Label2_13", "QLabel", "Frame12", 240, 840, 5895, 255, "HT2206K通过产品内部拔码开关修改地址",
      true},
 
-    {"Frame3", "QGroupBox", "frmMain", 2640, 2280, 6375, 4455, "数据及参数查询", true},
+    {"Frame3", "QGroupBox", "frmMain", 2640, 2280, 6450, 4455, "数据及参数查询", true},
     {"lblDanWei_2", "QLabel", "Frame3", 240, 360, 1395, 300, "温度值", true},
     {"txtValue_0", "QLineEdit", "Frame3", 1680, 360, 1000, 270, "0", true},
     {"lblDanWei_0", "QLabel", "Frame3", 2760, 360, 600, 270, "℃", true},
@@ -97,7 +100,7 @@ const Control kControls[] = {
     {"lblDanWei_7", "QLabel", "Frame3", 240, 1800, 1395, 300, "波特率", true},
     {"txtValue_4", "QLineEdit", "Frame3", 1680, 1800, 1000, 270, "0", true},
     {"cmdSet_2", "QPushButton", "Frame3", 3120, 1800, 855, 275, "设置", true},
-    {"Label2_3", "QLabel", "Frame3", 4080, 1800, 2280, 270, "值:2400,4800,9600,19200", true},
+    {"Label2_3", "QLabel", "Frame3", 4080, 1800, 2355, 270, "值:2400,4800,9600,19200", true},
     {"lblDanWei_12", "QLabel", "Frame3", 240, 2160, 1395, 300, "温度误差校准", false},
     {"txtValue_5", "QLineEdit", "Frame3", 1680, 2160, 1000, 270, "0", false},
     {"cmdSet_3", "QPushButton", "Frame3", 3120, 2160, 855, 275, "设置", false},
@@ -215,6 +218,75 @@ private slots:
             QCOMPARE(font.family(), QString("Arial"));
             QCOMPARE(font.pointSizeF(), 10.5);
         }
+    }
+
+    // Inside each box, away from its frame and its controls, the window's own E0E0E0 shows;
+    // the frame line itself is still drawn.
+    void insideEveryGroupBoxTheBackgroundIsTheWindowsGrey() {
+        const QImage shot = m_window->grab().toImage();
+        const QRgb grey = qRgb(0xE0, 0xE0, 0xE0);
+        for (auto* box : m_window->findChildren<QGroupBox*>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            option.text = box->title();
+            const QRect inside =
+                box->style()
+                    ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box)
+                    .adjusted(3, 3, -3, -3);
+            QRegion free(inside);
+            for (auto* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible() && !child->geometry().contains(inside))
+                    free -= child->geometry().adjusted(-2, -2, 2, 2);
+            int checked = 0;
+            for (const QRect& r : free)
+                for (int y = r.top(); y <= r.bottom(); y += 2)
+                    for (int x = r.left(); x <= r.right(); x += 2) {
+                        const QPoint at = box->mapTo(m_window.get(), QPoint(x, y));
+                        QVERIFY2(shot.pixel(at) == grey,
+                                 qPrintable(QString("%1 at %2,%3: %4")
+                                                .arg(box->objectName())
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(QColor(shot.pixel(at)).name())));
+                        ++checked;
+                    }
+            QVERIFY2(checked > 100, qPrintable(box->objectName()));
+            int darkest = 0xFF; // the frame line, within the box's first pixels
+            for (int x = 0; x < inside.left(); ++x)
+                darkest = std::min(
+                    darkest,
+                    qGray(shot.pixel(box->mapTo(m_window.get(), QPoint(x, box->height() / 2)))));
+            QVERIFY2(darkest < 0xD0, qPrintable(box->objectName()));
+        }
+    }
+
+    // With the installed fonts (DejaVu and Noto CJK), no label or button cuts its caption.
+    void everyVisibleCaptionFitsItsControl() {
+        QStringList cut;
+        const auto check = [&cut](QWidget* control, const QString& text, int room) {
+            const int needed = control->fontMetrics().horizontalAdvance(text);
+            if (needed > room)
+                cut << QString("%1 needs %2 px, has %3")
+                           .arg(control->objectName())
+                           .arg(needed)
+                           .arg(room);
+        };
+        for (auto* label : m_window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                check(label, label->text(), label->contentsRect().width());
+        for (auto* button : m_window->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            check(button, button->text(),
+                  button->style()
+                      ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                      .width());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
 
     void theStatusLightShowsTheLastStateOnTop_data() {
