@@ -210,8 +210,9 @@ void frmMain::applyTimer() {
 }
 
 void frmMain::setPortDescriber(std::function<QStringList(int count)> describe) {
+    // Read when the list opens, not now: reading the system's port list costs start-up time
+    // for tooltips nobody sees before then.
     m_describePorts = std::move(describe);
-    refreshPortTooltips();
 }
 
 void frmMain::refreshPortTooltips() {

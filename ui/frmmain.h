@@ -46,8 +46,8 @@ public:
     void setTimerInterval(int milliseconds) override;
     void setTimerEnabled(bool enabled) override;
 
-    // Tooltip texts of the port-list entries COM1 to COMcount; asked again each time the list
-    // opens, since adapters come and go.
+    // Tooltip texts of the port-list entries COM1 to COMcount; asked each time the list opens,
+    // since adapters come and go.
     void setPortDescriber(std::function<QStringList(int count)> describe);
 
 signals:
