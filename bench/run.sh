@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # The benchmark: the tool against the simulator with line-time emulation at 9600 and 19200
-# baud, next to mbpoll and a bare master on the same simulator, then startup and memory next
-# to a bare Qt window. Prints a Markdown report on stdout.
-#   ./bench/run.sh            (BENCH_SECONDS=60 poll time, BENCH_BUILD_DIR=build-bench)
-# Not a test: it takes about seven minutes and its figures depend on the machine.
+# baud, next to mbpoll and a bare master on the same simulator; polling cost on the offscreen
+# platform and on xcb under Xvfb, next to a reference build of the tool and a minimal
+# QSerialPort poller; then startup and memory next to bare Qt windows. Prints a Markdown
+# report on stdout.
+#   BENCH_BASELINE=/path/to/other/build/app/ht2207k ./bench/run.sh
+# BENCH_SECONDS=60 poll time, BENCH_BUILD_DIR=build-bench. BENCH_BASELINE is a built ht2207k
+# of another commit, measured side by side with this one (left out when unset).
+# Needs mbpoll, valgrind (instruction counts) and Xvfb (xcb figures; left out when missing).
+# Not a test: it takes about fifteen minutes and its figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${BENCH_SECONDS:-60}
 idle=${BENCH_IDLE_SECONDS:-10}
 build=${BENCH_BUILD_DIR:-build-bench}
+baseline=${BENCH_BASELINE:-}
+if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
+    echo "bench: BENCH_BASELINE=$baseline is not a program" >&2
+    exit 2
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target ht2207k-bench ht2207k-sim >&2
+cmake --build "$build" --target ht2207k ht2207k-bench ht2207k-bench-driver ht2207k-sim >&2
 bench="$build/bench/ht2207k-bench"
+driver="$(pwd)/$build/bench/libht2207k-bench-driver.so"
+tool="$build/app/ht2207k"
 work=$(mktemp -d)
 sim_pid=""
+xvfb_pid=""
 stop_sim() {
     if [ -n "$sim_pid" ]; then
         kill "$sim_pid" 2>/dev/null || true
@@ -22,9 +35,35 @@ stop_sim() {
         sim_pid=""
     fi
 }
-trap 'stop_sim; rm -rf "$work"' EXIT
+stop_xvfb() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+trap 'stop_sim; stop_xvfb; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export HT2207K_COM1="$work/com1"
+
+# An X server of our own, for the xcb platform the technicians run.
+platforms=offscreen
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.05
+    done
+    if [ -s "$work/display" ]; then
+        export DISPLAY=":$(head -1 "$work/display")"
+        platforms="offscreen xcb"
+    else
+        echo "bench: Xvfb did not start; offscreen only" >&2
+    fi
+else
+    echo "bench: no Xvfb (apt-get install xvfb); offscreen only" >&2
+fi
 
 # One simulator per baud rate; each master in turn on the same line.
 start_sim() {
@@ -38,6 +77,12 @@ start_sim() {
     exit 1
 }
 
+# A built ht2207k driven by the preloaded library: polling at 50 ms, or its first paint.
+drive() { # platform, program, mode
+    QT_QPA_PLATFORM=$1 LD_PRELOAD="$driver" BENCH_DRIVE=$3 BENCH_POLL_SECONDS=$seconds "$2" \
+        2>/dev/null
+}
+
 for baud in 9600 19200; do
     echo "bench: $baud baud, ${seconds} s per master" >&2
     start_sim --baud "$baud"
@@ -46,9 +91,24 @@ for baud in 9600 19200; do
     "$bench" raw "$work/com1" "$baud" "$seconds" >"$work/raw-$baud"
     stop_sim
 done
-echo "bench: startup" >&2
+echo "bench: polling at 50 ms, 9600 baud, on $platforms" >&2
 start_sim --baud 9600
-"$bench" startup 11 >"$work/startup" 2>/dev/null
+for p in $platforms; do
+    drive "$p" "$tool" poll >"$work/cpu-$p-tool"
+    if [ -n "$baseline" ]; then
+        drive "$p" "$baseline" poll >"$work/cpu-$p-baseline"
+    fi
+    QT_QPA_PLATFORM=$p "$bench" poller "$work/com1" 9600 "$seconds" >"$work/cpu-$p-poller" 2>/dev/null
+done
+echo "bench: startup" >&2
+programs=("ht2207k=$tool")
+[ -n "$baseline" ] && programs+=("baseline=$baseline")
+for p in $platforms; do
+    counts=$(command -v valgrind >/dev/null && echo 1 || true)
+    QT_QPA_PLATFORM=$p BENCH_INSTRUCTIONS=$counts "$bench" startup 11 "$driver" "${programs[@]}" \
+        >"$work/startup-$p" 2>/dev/null
+done
+cp "$work/startup-offscreen" "$work/startup"
 stop_sim
 
 v() { awk -v k="$2" '$1 == k { print $2 }' "$work/$1"; }
@@ -117,6 +177,46 @@ for baud in 9600 19200; do
     echo "| resident memory, $baud baud run: after startup / after the poll (MiB) | | $(calc %.1f "$(v $f tool.rss.startup.kib) / 1024") / $(calc %.1f "$(v $f tool.rss.poll.kib) / 1024") | $(calc %+.2f "($(v $f tool.rss.poll.kib) - $(v $f tool.rss.startup.kib)) / 1024") MiB | |"
 done
 
+# The window's cost, side by side: this build, the reference build, the minimal poller.
+echo
+echo "## The window's cost at 50 ms polling, 9600 baud, ${seconds} s each"
+echo
+echo "CPU time (user + system) of the whole process per request started. Each build of the"
+echo "tool is driven by the same preloaded library (\`bench/driver.cpp\`); the minimal poller is"
+echo "\`ht2207k-bench poller\`: QSerialPort, a 100-widget window, eight fields updated per reply."
+echo
+echo "| platform | ht2207k (ms) | reference build (ms) | ht2207k / reference | minimal poller (ms) | ht2207k / poller | mbpoll (ms) | requests: ht2207k, reference, poller |"
+echo "|---|---|---|---|---|---|---|---|"
+for p in $platforms; do
+    t=$(v cpu-$p-tool drive.cpu.per.request.us)
+    q=$(v cpu-$p-poller poller.cpu.per.request.us)
+    b=$([ -n "$baseline" ] && v cpu-$p-baseline drive.cpu.per.request.us || echo "")
+    m=$(v mbpoll-9600 mbpoll.cpu.per1000.ms)
+    echo "| $p | $(calc %.3f "$t / 1000") | $([ -n "$b" ] && calc %.3f "$b / 1000" || echo -) | $([ -n "$b" ] && calc %.2f "$t / $b" || echo -) | $(calc %.3f "$q / 1000") | $(calc %.2f "$t / $q") | $(calc %.3f "$m / 1000") | $(v cpu-$p-tool drive.started | cut -d. -f1), $([ -n "$b" ] && v cpu-$p-baseline drive.started | cut -d. -f1 || echo -), $(v cpu-$p-poller poller.started | cut -d. -f1) |"
+done
+echo
+echo "## Start-up to the first paint done, and memory then"
+echo
+echo "Median of 11 starts, from fork to the window's first paint and flush; instructions are one"
+echo "run under callgrind (the process ends right after that paint). Resident memory at that point."
+echo
+echo "| platform | program | ms | ms / label window | instructions (M) | instructions / label window | resident (MiB) | over label window (MiB) |"
+echo "|---|---|---|---|---|---|---|---|"
+for p in $platforms; do
+    f="startup-$p"
+    lm=$(v $f startup.label.ms)
+    li=$(v $f startup.label.instructions)
+    lr=$(v $f startup.label.rss.kib)
+    for prog in bare label ht2207k baseline; do
+        [ "$prog" = baseline ] && [ -z "$baseline" ] && continue
+        name=$(case $prog in bare) echo "bare window" ;; label) echo "bare window, one Chinese label" ;; ht2207k) echo ht2207k ;; baseline) echo "reference build" ;; esac)
+        ms_=$(v $f startup.$prog.ms)
+        ins=$(v $f startup.$prog.instructions)
+        rss=$(v $f startup.$prog.rss.kib)
+        echo "| $p | $name | $(calc %.1f "$ms_") | $(calc %.2f× "$ms_ / $lm") | $([ -n "$ins" ] && calc %.1f "$ins / 1e6" || echo -) | $([ -n "$ins" ] && calc %.2f× "$ins / $li" || echo -) | $(calc %.1f "$rss / 1024") | $(calc %+.1f "($rss - $lr) / 1024") |"
+    done
+done
+
 # The goals, judged from the figures above.
 goal() { # text, figure, met (1/0)
     echo "| $1 | $2 | $([ "$3" = 1 ] && echo met || echo missed) |"
@@ -142,6 +242,24 @@ for baud in 9600 19200; do
     goal "$baud baud: event loop turns within 100 ms" "longest turn $(calc %.2f "$(v $f tool.loopgap.ms)") ms" "$(yes "$(v $f tool.loopgap.ms) < 100")"
     goal "$baud baud: CPU polling at 50 ms under 2% of a core" "$(calc %.2f "$(v $f tool.cpu.poll.percent)")%" "$(yes "$(v $f tool.cpu.poll.percent) < 2")"
     goal "$baud baud: CPU idle under 0.1%" "$(calc %.3f "$(v $f tool.cpu.idle.percent)")%" "$(yes "$(v $f tool.cpu.idle.percent) < 0.1")"
+done
+judged=$(echo "$platforms" | awk '{ print $NF }') # xcb when there is an X server
+if [ -n "$baseline" ]; then
+    t=$(v cpu-$judged-tool drive.cpu.per.request.us)
+    b=$(v cpu-$judged-baseline drive.cpu.per.request.us)
+    goal "$judged: CPU per polled request at most half the reference build's" "$(calc %.2f "$t / $b")× ($(calc %.3f "$t / 1000") against $(calc %.3f "$b / 1000") ms)" "$(yes "$t <= 0.5 * $b")"
+fi
+t=$(v cpu-$judged-tool drive.cpu.per.request.us)
+q=$(v cpu-$judged-poller poller.cpu.per.request.us)
+goal "$judged: CPU per polled request as the minimal poller's (aim)" "$(calc %.2f "$t / $q")×" "$(yes "$t <= $q")"
+for p in $platforms; do
+    f="startup-$p"
+    goal "$p: start-up to first paint at most 1.2× the window with one Chinese label" "$(calc %.2f× "$(v $f startup.ht2207k.ms) / $(v $f startup.label.ms)")$([ -n "$(v $f startup.ht2207k.instructions)" ] && echo ", in instructions $(calc %.2f× "$(v $f startup.ht2207k.instructions) / $(v $f startup.label.instructions)")")" "$(yes "$(v $f startup.ht2207k.ms) <= 1.2 * $(v $f startup.label.ms)")"
+    goal "$p: resident memory once shown at most that window's + 1.5 MiB" "$(calc %+.1f "($(v $f startup.ht2207k.rss.kib) - $(v $f startup.label.rss.kib)) / 1024") MiB" "$(yes "$(v $f startup.ht2207k.rss.kib) - $(v $f startup.label.rss.kib) <= 1536")"
+done
+for baud in 9600 19200; do
+    share=$(calc %.2f "($(v tool-$baud tool.latency.us.p99) - $(v raw-$baud raw.latency.us.p99)) / 1000")
+    goal "$baud baud: the tool's own p99 share over the bare master at most 0.5 ms" "$share ms" "$(yes "$share <= 0.5")"
 done
 goal "resident memory within 10 MiB of a bare Qt window" "$(calc %+.1f "($tool_rss - $bare_rss) / 1024") MiB" "$(yes "$tool_rss - $bare_rss <= 10240")"
 goal "startup within 1.2× a bare Qt window's" "$(calc %.2f× "$tool_ms / $bare_ms")" "$(yes "$tool_ms <= 1.2 * $bare_ms")"

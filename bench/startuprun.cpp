@@ -13,7 +13,10 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,9 +30,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            std::printf("shown %ld\n", residentKiB());
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            // Once this paint and its flush are done; an instruction count ends there.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("shown %ld\n", residentKiB());
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -43,8 +49,17 @@ struct Start {
     long rssKiB = 0;
 };
 
-// One start of this program in the given child mode.
-std::optional<Start> startOnce(const char* self, const char* mode) {
+// One start of the program, its standard output read up to the "shown" line. With `countOut`,
+// under callgrind writing its counts there.
+std::optional<Start> startOnce(const StartProgram& program, const std::string& countOut = {}) {
+    std::vector<std::string> args;
+    if (!countOut.empty())
+        args = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + countOut};
+    args.insert(args.end(), program.argv.begin(), program.argv.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0)
         return std::nullopt;
@@ -54,7 +69,11 @@ std::optional<Start> startOnce(const char* self, const char* mode) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl(self, self, "startup-child", mode, static_cast<char*>(nullptr));
+        if (!program.preload.empty()) {
+            setenv("LD_PRELOAD", program.preload.c_str(), 1);
+            setenv("BENCH_DRIVE", "startup", 1);
+        }
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -70,20 +89,47 @@ std::optional<Start> startOnce(const char* self, const char* mode) {
     return Start{micros(shown - t0) / 1000.0, rss};
 }
 
+// The instructions executed, from callgrind's "summary:" line.
+std::optional<double> instructionsIn(const std::string& path) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("summary:", 0) == 0)
+            return std::atof(line.c_str() + 8);
+    return std::nullopt;
+}
+
 } // namespace
 
-int runStartup(const char* self, int runs) {
-    for (const char* mode : {"bare", "label", "tool"}) {
-        std::vector<double> times, rss;
+int runStartup(const char* self, int runs, bool countInstructions,
+               const std::vector<StartProgram>& programs) {
+    std::vector<StartProgram> all;
+    for (const char* mode : {"bare", "label", "tool"})
+        all.push_back({mode, {self, "startup-child", mode}, {}});
+    all.insert(all.end(), programs.begin(), programs.end());
+    char countOut[] = "/tmp/ht2207k-bench-callgrind-XXXXXX";
+    const int countFd = countInstructions ? mkstemp(countOut) : -1;
+    for (const StartProgram& program : all) {
+        std::vector<double> times, rss, instructions;
         for (int i = 0; i < runs; ++i) {
-            const auto start = startOnce(self, mode);
+            const auto start = startOnce(program);
             if (!start)
                 return 1;
             times.push_back(start->ms);
             rss.push_back(static_cast<double>(start->rssKiB));
         }
-        report(std::string("startup.") + mode + ".ms", spreadOf(times).median);
-        report(std::string("startup.") + mode + ".rss.kib", spreadOf(rss).median);
+        for (int i = 0; countFd >= 0 && i < 1; ++i)
+            if (startOnce(program, countOut))
+                if (const auto count = instructionsIn(countOut))
+                    instructions.push_back(*count);
+        const std::string key = "startup." + program.name;
+        report(key + ".ms", spreadOf(times).median);
+        report(key + ".rss.kib", spreadOf(rss).median);
+        if (!instructions.empty())
+            report(key + ".instructions", spreadOf(instructions).median);
+    }
+    if (countFd >= 0) {
+        close(countFd);
+        unlink(countOut);
     }
     return 0;
 }
