@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 
 namespace {
 
@@ -18,6 +20,22 @@ QString qs(const std::string& text) {
 
 std::string utf8(const QString& text) {
     return text.toStdString();
+}
+
+// Setting a box to the text it already shows would only lay the text out and paint it again
+// (while polling, the request and most values repeat). It is set all the same where it would
+// change something: the box has the focus, the user has edited it, or it is scrolled.
+void setTextIfChanged(QLineEdit* box, const QString& text) {
+    if (box->text() == text && !box->hasFocus() && !box->isModified())
+        return;
+    box->setText(text);
+}
+
+void setPlainTextIfChanged(QPlainTextEdit* box, const QString& text) {
+    if (box->toPlainText() == text && !box->hasFocus() && !box->document()->isModified() &&
+        box->verticalScrollBar()->value() == 0 && box->horizontalScrollBar()->value() == 0)
+        return;
+    box->setPlainText(text);
 }
 
 } // namespace
@@ -112,15 +130,16 @@ std::string frmMain::text(TextBox box) const {
 }
 
 void frmMain::setText(TextBox box, const std::string& text) {
+    const QString value = qs(text);
     switch (box) {
     case TextBox::txtCommand:
-        m_ui->txtCommand->setPlainText(qs(text));
+        setPlainTextIfChanged(m_ui->txtCommand, value);
         break;
     case TextBox::txtState:
-        m_ui->txtState->setPlainText(qs(text));
+        setPlainTextIfChanged(m_ui->txtState, value);
         break;
     default:
-        m_lineBoxes.at(static_cast<std::size_t>(box))->setText(qs(text));
+        setTextIfChanged(m_lineBoxes.at(static_cast<std::size_t>(box)), value);
         break;
     }
 }

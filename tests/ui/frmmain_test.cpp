@@ -289,6 +289,32 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
 
+    // The same text set again still does what setting a text does wherever that shows: in the
+    // focused box the cursor goes to the end, and a box the user edited loses the edit mark.
+    void settingTheSameTextAgainActsWhereTheUserIsAtWork() {
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->setText(TextBox::txtValue2, "0.10");
+        auto* focused = m_window->findChild<QLineEdit*>("txtValue_2");
+        focused->setFocus();
+        focused->setCursorPosition(0);
+        m_window->setText(TextBox::txtValue2, "0.10");
+        QCOMPARE(focused->cursorPosition(), 4);
+
+        auto* edited = m_window->findChild<QLineEdit*>("txtValue_3");
+        edited->setText("0.2");
+        edited->setModified(true); // as typing leaves it
+        m_window->setText(TextBox::txtValue3, "0.2");
+        QVERIFY(!edited->isModified());
+
+        auto* sent = m_window->findChild<QPlainTextEdit*>("txtCommand");
+        m_window->setText(TextBox::txtCommand, "01 03 00 00 00 05 85 C9 ");
+        sent->setFocus();
+        sent->moveCursor(QTextCursor::End);
+        m_window->setText(TextBox::txtCommand, "01 03 00 00 00 05 85 C9 ");
+        QCOMPARE(sent->textCursor().position(), 0);
+    }
+
     void theStatusLightShowsTheLastStateOnTop_data() {
         QTest::addColumn<QList<int>>("shown");
         QTest::addColumn<QString>("onTop");
