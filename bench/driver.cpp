@@ -47,16 +47,19 @@ void pollFor(int seconds) {
         finish(3);
     interval->setText(QString::number(kPollInterval));
     const auto cpu0 = cpuTimeSelf();
+    const auto system0 = systemTimeSelf();
     start->click();
-    QTimer::singleShot(seconds * 1000, qApp, [cpu0, stop] {
+    QTimer::singleShot(seconds * 1000, qApp, [cpu0, system0, stop] {
         const auto cpu = cpuTimeSelf() - cpu0;
+        const auto system = systemTimeSelf() - system0;
         stop->click();
         const long started = control<QLabel>("lblCounter")->text().toLong();
         const long answered = control<QLabel>("lblErrCounter")->text().toLong();
+        const double requests = static_cast<double>(std::max(1L, started));
         report("drive.started", static_cast<double>(started));
         report("drive.answered", static_cast<double>(answered));
-        report("drive.cpu.per.request.us",
-               micros(cpu) / static_cast<double>(std::max(1L, started)));
+        report("drive.cpu.per.request.us", micros(cpu) / requests);
+        report("drive.system.per.request.us", micros(system) / requests);
         report("drive.rss.kib", static_cast<double>(residentKiB()));
         finish(0);
     });
@@ -69,6 +72,8 @@ protected:
             !static_cast<QWidget*>(watched)->isWindow())
             return false;
         m_seen = true;
+        // Out of the way of every later event, so the driver adds nothing to the figures.
+        QCoreApplication::instance()->removeEventFilter(this);
         const char* drive = std::getenv("BENCH_DRIVE");
         if (drive && std::strcmp(drive, "poll") == 0) {
             const char* seconds = std::getenv("BENCH_POLL_SECONDS");

@@ -25,13 +25,28 @@ Spread spreadOf(std::vector<double> samples) {
     return s;
 }
 
-BenchClock::duration cpuTimeSelf() {
+namespace {
+
+BenchClock::duration durationOf(const timeval& t) {
+    return std::chrono::duration_cast<BenchClock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                            std::chrono::microseconds(t.tv_usec));
+}
+
+rusage usageSelf() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    const auto tv = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return std::chrono::duration_cast<BenchClock::duration>(tv(u.ru_utime) + tv(u.ru_stime));
+    return u;
+}
+
+} // namespace
+
+BenchClock::duration cpuTimeSelf() {
+    const rusage u = usageSelf();
+    return durationOf(u.ru_utime) + durationOf(u.ru_stime);
+}
+
+BenchClock::duration systemTimeSelf() {
+    return durationOf(usageSelf().ru_stime);
 }
 
 long residentKiB() {

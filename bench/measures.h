@@ -17,6 +17,8 @@ Spread spreadOf(std::vector<double> samples);
 
 // CPU time (user + system) of this process, or of its waited-for children.
 BenchClock::duration cpuTimeSelf();
+// The system (kernel) part of it.
+BenchClock::duration systemTimeSelf();
 // Resident memory of this process in KiB.
 long residentKiB();
 

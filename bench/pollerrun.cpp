@@ -84,14 +84,17 @@ int runPoller(const std::string& device, int baud, int seconds) {
 
     QTimer::singleShot(500, [&] {
         const auto cpu0 = cpuTimeSelf();
+        const auto system0 = systemTimeSelf();
         tick.start(kPollInterval);
-        QTimer::singleShot(seconds * 1000, [&, cpu0] {
+        QTimer::singleShot(seconds * 1000, [&, cpu0, system0] {
             const auto cpu = cpuTimeSelf() - cpu0;
+            const auto system = systemTimeSelf() - system0;
             tick.stop();
+            const double requests = static_cast<double>(std::max(1L, started));
             report("poller.started", static_cast<double>(started));
             report("poller.answered", static_cast<double>(answered));
-            report("poller.cpu.per.request.us",
-                   micros(cpu) / static_cast<double>(std::max(1L, started)));
+            report("poller.cpu.per.request.us", micros(cpu) / requests);
+            report("poller.system.per.request.us", micros(system) / requests);
             QApplication::quit();
         });
     });

@@ -8,7 +8,7 @@
 # BENCH_SECONDS=60 poll time, BENCH_BUILD_DIR=build-bench. BENCH_BASELINE is a built ht2207k
 # of another commit, measured side by side with this one (left out when unset).
 # Needs mbpoll, valgrind (instruction counts) and Xvfb (xcb figures; left out when missing).
-# Not a test: it takes about fifteen minutes and its figures depend on the machine.
+# Not a test: it takes about twenty minutes and its figures depend on the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -100,6 +100,21 @@ for p in $platforms; do
     fi
     QT_QPA_PLATFORM=$p "$bench" poller "$work/com1" 9600 "$seconds" >"$work/cpu-$p-poller" 2>/dev/null
 done
+# Instructions per request, counted under callgrind (slow, but the count holds still where CPU
+# time wavers with the machine's load): the whole run less the start-up counted below.
+judged=$(echo "$platforms" | awk '{ print $NF }') # xcb when there is an X server
+if command -v valgrind >/dev/null; then
+    echo "bench: instructions per request on $judged" >&2
+    for prog in tool baseline; do
+        bin=$([ $prog = tool ] && echo "$tool" || echo "$baseline")
+        [ -z "$bin" ] && continue
+        QT_QPA_PLATFORM=$judged LD_PRELOAD="$driver" BENCH_DRIVE=poll BENCH_POLL_SECONDS=20 \
+            valgrind -q --tool=callgrind --callgrind-out-file="$work/callgrind-$prog" "$bin" \
+            >"$work/counted-$prog" 2>/dev/null
+        awk '/^summary:/ { print "counted.instructions", $2 }' "$work/callgrind-$prog" \
+            >>"$work/counted-$prog"
+    done
+fi
 echo "bench: startup" >&2
 programs=("ht2207k=$tool")
 [ -n "$baseline" ] && programs+=("baseline=$baseline")
@@ -185,15 +200,35 @@ echo "CPU time (user + system) of the whole process per request started. Each bu
 echo "tool is driven by the same preloaded library (\`bench/driver.cpp\`); the minimal poller is"
 echo "\`ht2207k-bench poller\`: QSerialPort, a 100-widget window, eight fields updated per reply."
 echo
-echo "| platform | ht2207k (ms) | reference build (ms) | ht2207k / reference | minimal poller (ms) | ht2207k / poller | mbpoll (ms) | requests: ht2207k, reference, poller |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| platform | ht2207k (ms) | reference build (ms) | ht2207k / reference | minimal poller (ms) | ht2207k / poller | mbpoll (ms) | of which system: ht2207k, reference, poller (ms) | requests: ht2207k, reference, poller |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for p in $platforms; do
     t=$(v cpu-$p-tool drive.cpu.per.request.us)
     q=$(v cpu-$p-poller poller.cpu.per.request.us)
     b=$([ -n "$baseline" ] && v cpu-$p-baseline drive.cpu.per.request.us || echo "")
     m=$(v mbpoll-9600 mbpoll.cpu.per1000.ms)
-    echo "| $p | $(calc %.3f "$t / 1000") | $([ -n "$b" ] && calc %.3f "$b / 1000" || echo -) | $([ -n "$b" ] && calc %.2f "$t / $b" || echo -) | $(calc %.3f "$q / 1000") | $(calc %.2f "$t / $q") | $(calc %.3f "$m / 1000") | $(v cpu-$p-tool drive.started | cut -d. -f1), $([ -n "$b" ] && v cpu-$p-baseline drive.started | cut -d. -f1 || echo -), $(v cpu-$p-poller poller.started | cut -d. -f1) |"
+    ts=$(v cpu-$p-tool drive.system.per.request.us)
+    qs=$(v cpu-$p-poller poller.system.per.request.us)
+    bs=$([ -n "$baseline" ] && v cpu-$p-baseline drive.system.per.request.us || echo "")
+    echo "| $p | $(calc %.3f "$t / 1000") | $([ -n "$b" ] && calc %.3f "$b / 1000" || echo -) | $([ -n "$b" ] && calc %.2f "$t / $b" || echo -) | $(calc %.3f "$q / 1000") | $(calc %.2f "$t / $q") | $(calc %.3f "$m / 1000") | $(calc %.3f "$ts / 1000"), $([ -n "$bs" ] && calc %.3f "$bs / 1000" || echo -), $(calc %.3f "$qs / 1000") | $(v cpu-$p-tool drive.started | cut -d. -f1), $([ -n "$b" ] && v cpu-$p-baseline drive.started | cut -d. -f1 || echo -), $(v cpu-$p-poller poller.started | cut -d. -f1) |"
 done
+# Per request under callgrind: the poll run's count less the start-up's on the same platform.
+per_request() { # tool or baseline
+    local name=$([ "$1" = tool ] && echo ht2207k || echo baseline)
+    local total=$(v counted-$1 counted.instructions)
+    local start=$(v startup-$judged startup.$name.instructions)
+    local n=$(v counted-$1 drive.started)
+    if [ -n "$total" ] && [ -n "$start" ] && [ -n "$n" ]; then
+        calc %.0f "($total - $start) / $n"
+    fi
+}
+if [ -f "$work/counted-tool" ]; then
+    ti=$(per_request tool)
+    bi=$([ -f "$work/counted-baseline" ] && per_request baseline || echo "")
+    echo
+    echo "Instructions per request on $judged (callgrind, 20 s of polling less the start-up):"
+    echo "ht2207k $(calc %.0f "$ti / 1000") k$([ -n "$bi" ] && echo ", reference build $(calc %.0f "$bi / 1000") k, ratio $(calc %.2f "$ti / $bi")")."
+fi
 echo
 echo "## Start-up to the first paint done, and memory then"
 echo
@@ -243,11 +278,13 @@ for baud in 9600 19200; do
     goal "$baud baud: CPU polling at 50 ms under 2% of a core" "$(calc %.2f "$(v $f tool.cpu.poll.percent)")%" "$(yes "$(v $f tool.cpu.poll.percent) < 2")"
     goal "$baud baud: CPU idle under 0.1%" "$(calc %.3f "$(v $f tool.cpu.idle.percent)")%" "$(yes "$(v $f tool.cpu.idle.percent) < 0.1")"
 done
-judged=$(echo "$platforms" | awk '{ print $NF }') # xcb when there is an X server
 if [ -n "$baseline" ]; then
     t=$(v cpu-$judged-tool drive.cpu.per.request.us)
     b=$(v cpu-$judged-baseline drive.cpu.per.request.us)
     goal "$judged: CPU per polled request at most half the reference build's" "$(calc %.2f "$t / $b")× ($(calc %.3f "$t / 1000") against $(calc %.3f "$b / 1000") ms)" "$(yes "$t <= 0.5 * $b")"
+fi
+if [ -n "${ti:-}" ] && [ -n "${bi:-}" ]; then
+    goal "$judged: instructions per polled request at most half the reference build's" "$(calc %.2f "$ti / $bi")×" "$(yes "$ti <= 0.5 * $bi")"
 fi
 t=$(v cpu-$judged-tool drive.cpu.per.request.us)
 q=$(v cpu-$judged-poller poller.cpu.per.request.us)
