@@ -23,12 +23,60 @@ const QCommandLineOption
                         "(created when missing), with the values the window shows for a read."),
          QStringLiteral("FILE"));
 
+// The options every Qt program takes (QGuiApplication, QApplication), which the application
+// object handles itself. They are parsed here too, so that only they reach it: a value of
+// ours such as a log named "-style" never does.
+const char* const kQtValueOptions[] = {"platform",
+                                       "platformpluginpath",
+                                       "platformtheme",
+                                       "plugin",
+                                       "qwindowgeometry",
+                                       "qwindowicon",
+                                       "qwindowtitle",
+                                       "display",
+                                       "geometry",
+                                       "style",
+                                       "stylesheet",
+                                       "session",
+                                       "name",
+                                       "title",
+                                       "visual"};
+const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QList<QCommandLineOption> qtOptions() {
+    QList<QCommandLineOption> options;
+    for (const char* name : kQtValueOptions)
+        options << QCommandLineOption(QString::fromLatin1(name), QString(),
+                                      QStringLiteral("value"));
+    for (const char* name : kQtFlagOptions)
+        options << QCommandLineOption(QString::fromLatin1(name));
+    for (QCommandLineOption& option : options)
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return options;
+}
+
 // Built anew for each use: QCommandLineParser keeps what it parsed.
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("HT2207K temperature and humidity sensor service tool: one window for "
                        "reading and setting the sensor over RS-485 (Modbus RTU)."));
+    // Qt's own options are single-dash words (-platform); -h stays the short help.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({kHelp, kVersion, kLog});
+    parser.addOptions(qtOptions());
+}
+
+QStringList qtArgumentsOf(const QCommandLineParser& parser, const QString& program) {
+    QStringList arguments{program};
+    for (const char* name : kQtValueOptions) {
+        for (const QString& value : parser.values(QString::fromLatin1(name)))
+            arguments << QLatin1Char('-') + QString::fromLatin1(name) << value;
+    }
+    for (const char* name : kQtFlagOptions) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            arguments << QLatin1Char('-') + QString::fromLatin1(name);
+    }
+    return arguments;
 }
 
 } // namespace
@@ -42,6 +90,8 @@ QString usageText() {
                           "variable HT2207K_COMn when it is set, otherwise the n-th serial port "
                           "the\nsystem lists (USB adapters first). On Windows COMn is the port "
                           "itself.\n"
+                          "\nQt's own options (-platform offscreen, -style fusion, ...) are "
+                          "taken as\nin every Qt program.\n"
                           "\nExamples:\n"
                           "  ht2207k --log ~/sensor-traffic.csv\n"
                           "  HT2207K_COM1=/tmp/com1 ht2207k\n"
@@ -67,6 +117,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.answer = QLatin1String(kProgram) + QStringLiteral(" " HT2207K_VERSION "\n");
     else if (parser.isSet(kLog))
         line.logPath = parser.value(kLog);
+    line.qtArguments = qtArgumentsOf(parser, arguments.value(0, QLatin1String(kProgram)));
     return line;
 }
 

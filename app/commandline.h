@@ -14,6 +14,9 @@ struct CommandLine {
     // An unknown option or a stray argument: this message and the usage go to standard
     // error and the program ends with 2.
     std::optional<QString> error;
+    // The program's name and Qt's own options as given (-platform offscreen, -style fusion,
+    // ...): all the application object gets to see.
+    QStringList qtArguments;
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);

@@ -11,6 +11,7 @@
 #include <QIcon>
 
 #include <memory>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     // Before the application object, so that --help, --version and a bad option or log file
@@ -30,10 +31,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    // Qt sees the program's name only: every argument is ours, and a log path such as
-    // "-style" must not reach Qt's own option handling.
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // Qt sees its own options only; a log path such as "-style" never reaches it.
+    std::vector<QByteArray> qtStrings;
+    for (const QString& argument : commandLine.qtArguments)
+        qtStrings.push_back(argument.toLocal8Bit());
+    std::vector<char*> qtArgv;
+    for (QByteArray& argument : qtStrings)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtStrings.size());
+    QApplication app(qtArgc, qtArgv.data());
     // The menu entry's icon and name, so the desktop shows the window under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ht2207k.png")));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_APP_ID));

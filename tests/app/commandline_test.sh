@@ -47,6 +47,7 @@ expect "--version" 0 "^ht2207k ${version//./\\.}\$" "" --version
 expect "an unknown option" 2 "" "Unknown option 'frobnicate'" --frobnicate
 grep -qE "$usage" <<<"$err" || fail "an unknown option does not show the usage: $err"
 expect "a stray argument" 2 "" "Unexpected argument 'COM3'" COM3
+expect "a word that is no option of ours or Qt's" 2 "" "Unknown option 'plat'" -plat offscreen
 expect "--log without a file" 2 "" "Missing value after '--log'" --log
 expect "a log in a missing folder" 2 "" "$work/missing/t\.csv: cannot open the traffic log" \
     --log "$work/missing/t.csv"
@@ -59,7 +60,9 @@ expect "a log that is another file" 2 "" "other\.csv: not a traffic log" --log "
 # --- with a log, against the simulator
 start_simulator "$simulator" "$work/com1"
 log="$work/traffic.csv"
-HT2207K_COM1="$work/com1" QT_QPA_PLATFORM=offscreen "$tool" --log "$log" >"$work/tool.log" 2>&1 &
+# Qt's own -platform reaches Qt: without it there is no display to open.
+HT2207K_COM1="$work/com1" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    "$tool" --log "$log" -platform offscreen >"$work/tool.log" 2>&1 &
 pids+=($!)
 if ! wait_for 30 holds $! "$pty"; then
     cat "$work/tool.log" >&2
