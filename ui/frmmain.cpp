@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -38,6 +40,21 @@ void setPlainTextIfChanged(QPlainTextEdit* box, const QString& text) {
     box->setPlainText(text);
 }
 
+// A text layout drops its shaped glyphs once laid out, so showing the caret and painting would
+// shape the text again each time. The received-data box is refilled on every reply; its blocks
+// keep their glyphs until the text changes.
+void keepShapedText(QPlainTextEdit* box) {
+    QTextDocument* doc = box->document();
+    QObject::connect(doc, &QTextDocument::contentsChange, box, [doc](int from, int, int added) {
+        const QTextBlock last = doc->findBlock(from + added);
+        for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+            b.layout()->setCacheEnabled(true);
+            if (b == last)
+                break;
+        }
+    });
+}
+
 } // namespace
 
 // The lamp pictures live in this static library; they must be registered before use. Outside
@@ -61,6 +78,8 @@ frmMain::frmMain(QWidget* parent)
     setAutoFillBackground(true);
     for (QGroupBox* box : {m_ui->Frame5, m_ui->Frame10, m_ui->Frame12, m_ui->Frame3})
         fillBoxInside(box);
+
+    keepShapedText(m_ui->txtState);
 
     QFont unitFont(QStringLiteral("Arial"));
     unitFont.setPointSizeF(10.5);

@@ -315,6 +315,32 @@ private slots:
         QCOMPARE(sent->textCursor().position(), 0);
     }
 
+    // The received-data box is filled and emptied on every request; each text it shows looks as
+    // it does in a box of the same make that is set the plain way.
+    void theReceivedDataBoxLooksAsAPlainlySetBoxDoes() {
+        auto* box = m_window->findChild<QPlainTextEdit*>("txtState");
+        QPlainTextEdit twin(box->parentWidget());
+        twin.setGeometry(box->geometry().translated(0, box->height() + 4));
+        twin.setVerticalScrollBarPolicy(box->verticalScrollBarPolicy());
+        twin.setHorizontalScrollBarPolicy(box->horizontalScrollBarPolicy());
+        twin.setTabChangesFocus(true);
+        twin.show();
+        const QImage empty = box->grab().toImage();
+        for (const char* text :
+             {"01 03 10 01 0B 02 2F 00 00 00 00 00 00 00 00 00 00 00 00 8F 3E ", "",
+              "01 03 10 01 0B 02 2F 00 00 00 00 00 00 00 00 00 00 00 00 8F 3E ",
+              "01 03 10 01 0C 02 30 00 00 00 00 00 00 00 00 00 00 00 00 4E 77 ", "01 83 02 C0 F1 ",
+              "01 03 00 00 00 05 85 C9 \n01 03 0A 01 0B ", ""}) {
+            m_window->setText(TextBox::txtState, text);
+            twin.setPlainText(QString::fromUtf8(text));
+            QCoreApplication::processEvents();
+            const QImage shown = box->grab().toImage();
+            QVERIFY2(shown == twin.grab().toImage(), text);
+            QCOMPARE(shown == empty, *text == 0);
+            QCOMPARE(box->textCursor().position(), 0);
+        }
+    }
+
     void theStatusLightShowsTheLastStateOnTop_data() {
         QTest::addColumn<QList<int>>("shown");
         QTest::addColumn<QString>("onTop");
