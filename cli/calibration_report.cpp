@@ -2,14 +2,6 @@
 
 #include "reading_format.h"
 
-namespace {
-
-std::string value(int hundredths) {
-    return twoDecimals(hundredths / 100.0);
-}
-
-} // namespace
-
 const std::string& calibrationCsvHeader() {
     static const std::string header =
         "time,address,quantity,reference,average_before,offset_before,offset_after,average_after";
@@ -22,22 +14,24 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
     const std::string quantity = r.humidity ? "humidity" : "temperature";
     switch (format) {
     case Format::Csv:
-        return time + "," + address + "," + quantity + "," + value(r.reference) + "," +
-               value(r.averageBefore) + "," + value(r.offsetBefore) + "," + value(r.offsetAfter) +
-               "," + value(r.averageAfter);
+        return time + "," + address + "," + quantity + "," + hundredthsText(r.reference) + "," +
+               hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
+               hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter);
     case Format::Json:
         return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
-               ",\"quantity\":" + jsonString(quantity) + ",\"reference\":" + value(r.reference) +
-               ",\"average_before\":" + value(r.averageBefore) +
-               ",\"offset_before\":" + value(r.offsetBefore) +
-               ",\"offset_after\":" + value(r.offsetAfter) +
-               ",\"average_after\":" + value(r.averageAfter) + "}";
+               ",\"quantity\":" + jsonString(quantity) +
+               ",\"reference\":" + hundredthsText(r.reference) +
+               ",\"average_before\":" + hundredthsText(r.averageBefore) +
+               ",\"offset_before\":" + hundredthsText(r.offsetBefore) +
+               ",\"offset_after\":" + hundredthsText(r.offsetAfter) +
+               ",\"average_after\":" + hundredthsText(r.averageAfter) + "}";
     case Format::Text:
         break;
     }
     const std::string unit = r.humidity ? " %RH" : " °C";
-    return time + " address " + address + ": " + quantity + " averaged " + value(r.averageBefore) +
-           unit + " against the reference " + value(r.reference) + unit + "; offset " +
-           value(r.offsetBefore) + unit + " -> " + value(r.offsetAfter) + unit + "; now averages " +
-           value(r.averageAfter) + unit;
+    return time + " address " + address + ": " + quantity + " averaged " +
+           hundredthsText(r.averageBefore) + unit + " against the reference " +
+           hundredthsText(r.reference) + unit + "; offset " + hundredthsText(r.offsetBefore) +
+           unit + " -> " + hundredthsText(r.offsetAfter) + unit + "; now averages " +
+           hundredthsText(r.averageAfter) + unit;
 }

@@ -34,7 +34,7 @@ struct Quantity {
     const char* name() const { return humidity ? "humidity" : "temperature"; }
     const char* option() const { return humidity ? "--humidity" : "--temperature"; }
     const char* unit() const { return humidity ? " %RH" : " °C"; }
-    std::string text(int h) const { return twoDecimals(h / 100.0) + unit(); }
+    std::string text(int h) const { return hundredthsText(h) + unit(); }
 };
 
 struct Averages {
@@ -92,7 +92,7 @@ public:
             else
                 printError(std::string("the ") + q.name() + " offset may still be " +
                            q.text(q.offsetAfter) + ": set it back with `ht2207k-cli set " +
-                           q.name() + "-offset " + twoDecimals(q.offsetBefore / 100.0) + "`");
+                           q.name() + "-offset " + hundredthsText(q.offsetBefore) + "`");
             q.written = false;
         }
     }

@@ -43,9 +43,9 @@ int shown(const SensorReading& r, SetOptions::Target target) {
 std::string valueText(const SetOptions& set, int value) {
     switch (set.target) {
     case SetOptions::TemperatureOffset:
-        return twoDecimals(value / 100.0) + " °C";
+        return hundredthsText(value) + " °C";
     case SetOptions::HumidityOffset:
-        return twoDecimals(value / 100.0) + " %RH";
+        return hundredthsText(value) + " %RH";
     case SetOptions::Baud:
         break;
     }

@@ -1,5 +1,7 @@
 #include "reading_format.h"
 
+#include "sensor_registers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +40,10 @@ std::string twoDecimals(double value) {
         std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(hundredths) / 100,
                       std::chars_format::fixed, 2);
     return ec == std::errc{} ? std::string(buffer, end) : std::string("0.00");
+}
+
+std::string hundredthsText(int hundredths) {
+    return twoDecimals(hundredths / static_cast<double>(kValueScale));
 }
 
 std::string isoLocalTime(std::chrono::system_clock::time_point time) {

@@ -24,6 +24,9 @@ const std::string& csvHeader();
 // Two decimals with a point: "-0.10", "25.00".
 std::string twoDecimals(double value);
 
+// A value kept in hundredths (an offset, an average), as twoDecimals gives it.
+std::string hundredthsText(int hundredths);
+
 // ISO 8601 local time with milliseconds and the UTC offset: 2026-12-31T10:15:02.125+01:00.
 std::string isoLocalTime(std::chrono::system_clock::time_point time);
 
