@@ -1,17 +1,20 @@
-#include "commandline.h"
-#include "consoledispatcher.h"
-#include "consolewiring.h"
-#include "frmmain.h"
-#include "loggedlink.h"
-#include "qtseriallink.h"
-#include "trafficlog.h"
-#include "trafficlogging.h"
+#include "app/commandline.h"
+#include "serial/loggedlink.h"
+#include "serial/qtseriallink.h"
+#include "serial/trafficlog.h"
+#include "ui/consoledispatcher.h"
+#include "ui/consolewiring.h"
+#include "ui/frmmain.h"
+#include "ui/trafficlogging.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <memory>
 #include <vector>
+
+using namespace ht2207k::serial;
+using namespace ht2207k::core;
 
 int main(int argc, char* argv[]) {
     // Before the application object, so that --help, --version and a bad option or log file

@@ -20,7 +20,7 @@ if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
     echo "bench: BENCH_BASELINE=$baseline is not a program" >&2
     exit 2
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHT2207K_BENCH=ON >/dev/null
 cmake --build "$build" --target ht2207k ht2207k-bench ht2207k-bench-driver ht2207k-sim >&2
 bench="$build/bench/ht2207k-bench"
 driver="$(pwd)/$build/bench/libht2207k-bench-driver.so"

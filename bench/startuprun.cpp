@@ -1,10 +1,10 @@
 #include "startuprun.h"
 
-#include "consoledispatcher.h"
-#include "consolewiring.h"
-#include "frmmain.h"
 #include "measures.h"
-#include "qtseriallink.h"
+#include "serial/qtseriallink.h"
+#include "ui/consoledispatcher.h"
+#include "ui/consolewiring.h"
+#include "ui/frmmain.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace ht2207k::serial;
+using namespace ht2207k::core;
 
 namespace {
 

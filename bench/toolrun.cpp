@@ -1,10 +1,10 @@
 #include "toolrun.h"
 
-#include "consoledispatcher.h"
-#include "consolewiring.h"
-#include "frmmain.h"
 #include "measures.h"
-#include "qtseriallink.h"
+#include "serial/qtseriallink.h"
+#include "ui/consoledispatcher.h"
+#include "ui/consolewiring.h"
+#include "ui/frmmain.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -17,6 +17,9 @@
 
 #include <optional>
 #include <vector>
+
+using namespace ht2207k::serial;
+using namespace ht2207k::core;
 
 namespace {
 

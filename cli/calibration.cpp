@@ -1,9 +1,13 @@
-#include "calibration.h"
+#include "cli/calibration.h"
 
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <cmath>
 #include <cstdlib>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -30,3 +34,5 @@ std::optional<int> calibratedOffset(int currentOffset, int reference, int averag
 bool movedAsExpected(int averageBefore, int averageAfter, int oldOffset, int newOffset) {
     return std::abs((averageAfter - averageBefore) - (newOffset - oldOffset)) <= kMoveTolerance;
 }
+
+} // namespace ht2207k::cli

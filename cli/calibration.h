@@ -3,6 +3,8 @@
 #include <optional>
 #include <span>
 
+namespace ht2207k::cli {
+
 // The offset arithmetic of calibrate, in hundredths (of °C or of %RH).
 
 // The mean of the samples, rounded to hundredths.
@@ -13,3 +15,5 @@ std::optional<int> calibratedOffset(int currentOffset, int reference, int averag
 
 // Whether the readings moved by the change of offset, within 0.05.
 bool movedAsExpected(int averageBefore, int averageAfter, int oldOffset, int newOffset);
+
+} // namespace ht2207k::cli

@@ -1,6 +1,10 @@
-#include "calibration_report.h"
+#include "cli/calibration_report.h"
 
-#include "reading_format.h"
+#include "cli/reading_format.h"
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 const std::string& calibrationCsvHeader() {
     static const std::string header =
@@ -35,3 +39,5 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
            unit + " -> " + hundredthsText(r.offsetAfter) + unit + "; now averages " +
            hundredthsText(r.averageAfter) + unit;
 }
+
+} // namespace ht2207k::cli

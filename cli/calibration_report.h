@@ -1,9 +1,11 @@
 #pragma once
 
-#include "option_values.h"
+#include "cli/option_values.h"
 
 #include <chrono>
 #include <string>
+
+namespace ht2207k::cli {
 
 // What calibrate prints for each quantity it calibrated, in hundredths.
 struct CalibrationResult {
@@ -19,3 +21,5 @@ struct CalibrationResult {
 
 std::string formatCalibration(const CalibrationResult& r, Format format);
 const std::string& calibrationCsvHeader();
+
+} // namespace ht2207k::cli

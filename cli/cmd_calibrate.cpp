@@ -1,16 +1,20 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "calibration.h"
-#include "calibration_report.h"
-#include "exit_status.h"
-#include "reading_format.h"
-#include "reading_output.h"
-#include "session.h"
+#include "cli/calibration.h"
+#include "cli/calibration_report.h"
+#include "cli/exit_status.h"
+#include "cli/reading_format.h"
+#include "cli/reading_output.h"
+#include "cli/session.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -190,3 +194,5 @@ int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate
             calibrationCsvHeader());
     return kExitDone;
 }
+
+} // namespace ht2207k::cli

@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "exit_status.h"
-#include "find_plan.h"
-#include "reading_output.h"
-#include "session.h"
+#include "cli/exit_status.h"
+#include "cli/find_plan.h"
+#include "cli/reading_output.h"
+#include "cli/session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,10 @@
 #else
 #include <unistd.h>
 #endif
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -137,3 +141,5 @@ int runFind(const GlobalOptions& options, const FindOptions& find) {
     printError("found " + std::to_string(search.found) + " sensor(s)");
     return kExitDone;
 }
+
+} // namespace ht2207k::cli

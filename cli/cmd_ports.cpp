@@ -1,9 +1,13 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "comport.h"
-#include "exit_status.h"
+#include "cli/exit_status.h"
+#include "serial/comport.h"
 
 #include <cstdio>
+
+namespace ht2207k::cli {
+
+using namespace serial;
 
 namespace {
 
@@ -36,3 +40,5 @@ int runPorts() {
     std::fflush(stdout);
     return kExitDone;
 }
+
+} // namespace ht2207k::cli

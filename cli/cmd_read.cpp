@@ -1,8 +1,12 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "exit_status.h"
-#include "reading_output.h"
-#include "session.h"
+#include "cli/exit_status.h"
+#include "cli/reading_output.h"
+#include "cli/session.h"
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 int runRead(const GlobalOptions& options) {
     SensorLine line;
@@ -15,3 +19,5 @@ int runRead(const GlobalOptions& options) {
     output.write({std::chrono::system_clock::now(), options.address, *reading});
     return kExitDone;
 }
+
+} // namespace ht2207k::cli

@@ -1,11 +1,15 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "exit_status.h"
-#include "reading_format.h"
-#include "reading_output.h"
-#include "session.h"
+#include "cli/exit_status.h"
+#include "cli/reading_format.h"
+#include "cli/reading_output.h"
+#include "cli/session.h"
 
 #include <cmath>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -113,3 +117,5 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     output.write({std::chrono::system_clock::now(), options.address, reading});
     return kExitDone;
 }
+
+} // namespace ht2207k::cli

@@ -1,12 +1,16 @@
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "exit_status.h"
-#include "reading_output.h"
-#include "session.h"
-#include "stop_signal.h"
+#include "cli/exit_status.h"
+#include "cli/reading_output.h"
+#include "cli/session.h"
+#include "cli/stop_signal.h"
 
 #include <chrono>
 #include <cstdio>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -86,3 +90,5 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     // A script that logs to a file must not read success when the file misses readings.
     return output.lostInFile() > 0 ? kExitOutputLost : kExitDone;
 }
+
+} // namespace ht2207k::cli

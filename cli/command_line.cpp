@@ -1,8 +1,10 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
-#include "find_plan.h"
+#include "cli/find_plan.h"
 
 #include <CLI/CLI.hpp>
+
+namespace ht2207k::cli {
 
 namespace {
 
@@ -224,3 +226,5 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     result.invocation = inv;
     return result;
 }
+
+} // namespace ht2207k::cli

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "option_values.h"
+#include "cli/option_values.h"
 
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace ht2207k::cli {
 
 // ht2207k-cli's command line: global options, then one verb and its own options.
 
@@ -49,3 +51,5 @@ struct ParsedCommandLine {
     std::string err; // for standard error (bad usage)
 };
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+} // namespace ht2207k::cli

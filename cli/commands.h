@@ -1,6 +1,8 @@
 #pragma once
 
-#include "command_line.h"
+#include "cli/command_line.h"
+
+namespace ht2207k::cli {
 
 // The verbs of ht2207k-cli, each in its own file. Every value has been checked before one
 // runs; each returns the exit status.
@@ -11,3 +13,5 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch);
 int runSet(const GlobalOptions& options, const SetOptions& set);
 int runFind(const GlobalOptions& options, const FindOptions& find);
 int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate);
+
+} // namespace ht2207k::cli

@@ -1,8 +1,12 @@
-#include "csv_append.h"
+#include "cli/csv_append.h"
 
-#include "reading_format.h"
+#include "cli/reading_format.h"
 
 #include <fstream>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 std::string csvAppendPrefix(std::string_view firstLine, bool empty, bool endsWithNewline) {
     if (empty)
@@ -27,3 +31,5 @@ std::string csvAppendPrefix(const std::string& path) {
     file.get(last);
     return csvAppendPrefix(firstLine, false, last == '\n');
 }
+
+} // namespace ht2207k::cli

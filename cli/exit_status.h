@@ -1,5 +1,7 @@
 #pragma once
 
+namespace ht2207k::cli {
+
 // ht2207k-cli's exit statuses; scripts rely on them.
 enum ExitStatus {
     kExitDone = 0,
@@ -9,3 +11,5 @@ enum ExitStatus {
     kExitNoReply = 4,    // no valid reply after the retries (or no sensor found)
     kExitNotApplied = 5, // a write was answered but reading back does not show it
 };
+
+} // namespace ht2207k::cli

@@ -1,4 +1,6 @@
-#include "find_plan.h"
+#include "cli/find_plan.h"
+
+namespace ht2207k::cli {
 
 namespace {
 
@@ -28,3 +30,5 @@ int scanSecondsLeft(int addressesLeft, int baud, const std::vector<int>& laterBa
         ms += static_cast<long long>(addressesPerScan) * scanTimeoutMs(later, timeoutMs);
     return static_cast<int>((ms + 999) / 1000);
 }
+
+} // namespace ht2207k::cli

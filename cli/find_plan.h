@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace ht2207k::cli {
+
 // How find goes over the bus.
 
 // The rates tried when --bauds is not given, most common first.
@@ -15,3 +17,5 @@ int scanTimeoutMs(int baud, int timeoutMs);
 // whole scans at the `laterBauds` after it.
 int scanSecondsLeft(int addressesLeft, int baud, const std::vector<int>& laterBauds,
                     int addressesPerScan, int timeoutMs);
+
+} // namespace ht2207k::cli

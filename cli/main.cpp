@@ -1,10 +1,12 @@
 // ht2207k-cli: the HT2207K sensor from the command line, for scripts and the field.
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::cli;
 
 int main(int argc, char* argv[]) {
     const ParsedCommandLine parsed =

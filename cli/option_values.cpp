@@ -1,12 +1,16 @@
-#include "option_values.h"
+#include "cli/option_values.h"
 
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -170,3 +174,5 @@ std::optional<int> comNumber(std::string_view port) {
         return std::nullopt;
     return n;
 }
+
+} // namespace ht2207k::cli

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ht2207k::cli {
+
 // The command line's values and their checks. Each parse function returns the value, or
 // nothing with `error` naming the option and what it accepts.
 
@@ -49,3 +51,5 @@ std::optional<ScanRange> parseScanRange(const std::string& from, const std::stri
 
 // "COM3" (any case) gives 3; anything else is not a COM name.
 std::optional<int> comNumber(std::string_view port);
+
+} // namespace ht2207k::cli

@@ -1,11 +1,15 @@
-#include "reading_format.h"
+#include "cli/reading_format.h"
 
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -111,3 +115,5 @@ std::string formatReading(const StampedReading& r, Format format) {
     return time + " address " + address + ": temperature " + t + " °C, humidity " + h +
            " %RH, offsets " + to + " °C / " + ho + " %RH, baud " + baud;
 }
+
+} // namespace ht2207k::cli

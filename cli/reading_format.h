@@ -1,10 +1,12 @@
 #pragma once
 
-#include "option_values.h"
-#include "sensor_registers.h"
+#include "cli/option_values.h"
+#include "modbus/sensor_registers.h"
 
 #include <chrono>
 #include <string>
+
+namespace ht2207k::cli {
 
 // One reading as ht2207k-cli prints it: a line of text, a CSV row or a JSON object (JSON
 // Lines). Numbers carry two decimals and a point whatever the locale.
@@ -12,7 +14,7 @@
 struct StampedReading {
     std::chrono::system_clock::time_point time;
     int address = 1;
-    SensorReading reading;
+    modbus::SensorReading reading;
 };
 
 // The line for one reading, without its newline.
@@ -32,3 +34,5 @@ std::string isoLocalTime(std::chrono::system_clock::time_point time);
 
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view text);
+
+} // namespace ht2207k::cli

@@ -1,9 +1,13 @@
-#include "reading_output.h"
+#include "cli/reading_output.h"
 
-#include "csv_append.h"
+#include "cli/csv_append.h"
 
 #include <cerrno>
 #include <cstring>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 ReadingOutput::~ReadingOutput() {
     if (m_file)
@@ -46,3 +50,5 @@ void ReadingOutput::write(const StampedReading& reading) {
     }
     writeLine(line, csvHeader());
 }
+
+} // namespace ht2207k::cli

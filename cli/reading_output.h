@@ -1,9 +1,11 @@
 #pragma once
 
-#include "reading_format.h"
+#include "cli/reading_format.h"
 
 #include <cstdio>
 #include <string>
+
+namespace ht2207k::cli {
 
 // Where the readings go: standard output and, for watch -o, a file appended to. Each line is
 // flushed as it is written, so nothing printed is lost to Ctrl-C or a pulled plug.
@@ -33,3 +35,5 @@ private:
     long m_lost = 0;
     bool m_headerDone = false;
 };
+
+} // namespace ht2207k::cli

@@ -1,8 +1,12 @@
-#include "reply_check.h"
+#include "cli/reply_check.h"
 
-#include "crc16.h"
-#include "frame.h"
-#include "hex_text.h"
+#include "modbus/crc16.h"
+#include "modbus/frame.h"
+#include "modbus/hex_text.h"
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -103,3 +107,5 @@ bool worthRetrying(ReplyError error) {
     return error != ReplyError::None && error != ReplyError::Exception &&
            error != ReplyError::LineError;
 }
+
+} // namespace ht2207k::cli

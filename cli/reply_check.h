@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+namespace ht2207k::cli {
+
 // The checks a Modbus RTU master makes of a reply, on the bytes as they came, and how each
 // failure is put into words.
 
@@ -34,3 +36,5 @@ std::string describeReplyError(ReplyError error, std::uint8_t exceptionCode);
 
 // Whether another try may get a better answer: an exception reply is the sensor's own.
 bool worthRetrying(ReplyError error);
+
+} // namespace ht2207k::cli

@@ -1,6 +1,10 @@
-#include "sensor_client.h"
+#include "cli/sensor_client.h"
 
 #include <array>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 Frame readFrame(int address) {
     return buildFrame(static_cast<std::uint8_t>(address), kFnReadHolding, kRegTemperature,
@@ -52,3 +56,5 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
            " ms): check the A/B wiring (try swapping A and B), the baud rate (-b), the "
            "address (-a), or run `ht2207k-cli find`";
 }
+
+} // namespace ht2207k::cli

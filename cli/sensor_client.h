@@ -1,12 +1,14 @@
 #pragma once
 
-#include "frame.h"
-#include "sensor_line.h"
-#include "sensor_registers.h"
+#include "cli/sensor_line.h"
+#include "modbus/frame.h"
+#include "modbus/sensor_registers.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace ht2207k::cli {
 
 // The sensor's requests, each tried again after a timeout or a bad reply.
 
@@ -19,15 +21,17 @@ struct Outcome {
     bool ok() const { return error == ReplyError::None; }
 };
 
-Frame readFrame(int address); // registers 0..4: one reading
-Frame probeFrame();           // the station-250 address read
-Frame writeFrame(int address, std::uint16_t reg, std::uint16_t value);
+modbus::Frame readFrame(int address); // registers 0..4: one reading
+modbus::Frame probeFrame();           // the station-250 address read
+modbus::Frame writeFrame(int address, std::uint16_t reg, std::uint16_t value);
 
 // Sends the frame and, after a timeout or a bad reply, up to `retries` more times.
-Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress = false);
+Outcome ask(SensorLine& line, const modbus::Frame& request, int retries, bool anyAddress = false);
 
 // The reading in a valid reply to readFrame.
-SensorReading readingIn(const std::vector<std::uint8_t>& reply);
+modbus::SensorReading readingIn(const std::vector<std::uint8_t>& reply);
 
 // The failure as a message naming the station, the rate and what to try.
 std::string failureMessage(const Outcome& outcome, const SensorLine& line, int address);
+
+} // namespace ht2207k::cli

@@ -1,6 +1,6 @@
-#include "sensor_line.h"
+#include "cli/sensor_line.h"
 
-#include "hex_text.h"
+#include "modbus/hex_text.h"
 
 #include <modbus/modbus.h>
 
@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
 
 namespace {
 
@@ -113,3 +117,5 @@ Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
     result.error = checkReply(request, result.reply, anyAddress, result.exceptionCode);
     return result;
 }
+
+} // namespace ht2207k::cli

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "frame.h"
-#include "reply_check.h"
+#include "cli/reply_check.h"
+#include "modbus/frame.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct _modbus; // libmodbus's modbus_t, kept out of every other file
+
+namespace ht2207k::cli {
 
 struct LineSettings {
     std::string device;
@@ -50,7 +52,7 @@ public:
 
     // One try: sends the frame and checks what comes back. With `anyAddress` the reply may
     // carry any station address (the station-250 read).
-    Exchange exchange(const Frame& request, bool anyAddress = false);
+    Exchange exchange(const modbus::Frame& request, bool anyAddress = false);
 
 private:
     void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
@@ -59,3 +61,5 @@ private:
     LineSettings m_settings;
     std::string m_rs485Note;
 };
+
+} // namespace ht2207k::cli

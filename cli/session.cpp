@@ -1,10 +1,16 @@
-#include "session.h"
+#include "cli/session.h"
 
-#include "comport.h"
-#include "exit_status.h"
+#include "cli/exit_status.h"
+#include "serial/comport.h"
 
 #include <cerrno>
 #include <cstdio>
+
+namespace ht2207k::cli {
+
+using namespace modbus;
+
+using namespace serial;
 
 namespace {
 
@@ -66,3 +72,5 @@ std::optional<SensorReading> readSensor(SensorLine& line, int address, int retri
     }
     return readingIn(outcome.reply);
 }
+
+} // namespace ht2207k::cli

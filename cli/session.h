@@ -1,9 +1,11 @@
 #pragma once
 
-#include "option_values.h"
-#include "sensor_client.h"
+#include "cli/option_values.h"
+#include "cli/sensor_client.h"
 
 #include <string>
+
+namespace ht2207k::cli {
 
 // What every verb that talks to the sensor shares: the messages, opening the port, one read.
 
@@ -14,4 +16,6 @@ void printError(const std::string& message);
 int openSensorLine(const GlobalOptions& options, SensorLine& line);
 
 // One reading of `address` with the options' retries; the failure already said when empty.
-std::optional<SensorReading> readSensor(SensorLine& line, int address, int retries);
+std::optional<modbus::SensorReading> readSensor(SensorLine& line, int address, int retries);
+
+} // namespace ht2207k::cli

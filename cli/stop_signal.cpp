@@ -1,9 +1,11 @@
-#include "stop_signal.h"
+#include "cli/stop_signal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
+
+namespace ht2207k::cli {
 
 namespace {
 
@@ -35,3 +37,5 @@ bool waitUnlessStopped(std::chrono::steady_clock::time_point until) {
     }
     return false;
 }
+
+} // namespace ht2207k::cli

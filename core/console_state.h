@@ -1,10 +1,12 @@
 #pragma once
 
-#include "console_view.h"
-#include "conversions.h"
+#include "core/console_view.h"
+#include "core/conversions.h"
 
 #include <cstdint>
 #include <string>
+
+namespace ht2207k::core {
 
 // Which reply the console awaits. Set just before a request goes out and never reset, so
 // every later notification is read with the code of the last request.
@@ -28,3 +30,5 @@ struct ConsoleState {
     bool PollOK = false;        // whether a poll tick may start a read; startup sets true
     std::int32_t RecvCount = 0; // notifications delivered since the counts were restarted
 };
+
+} // namespace ht2207k::core

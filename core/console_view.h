@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace ht2207k::core {
+
 // The text boxes the console reads and writes, by their control names. The control arrays
 // txtValue(0..7) and txtSetID(0..1) are consecutive so that txtValue(n) can index them.
 enum class TextBox {
@@ -85,3 +87,5 @@ public:
     virtual void setTimerInterval(int milliseconds) = 0;
     virtual void setTimerEnabled(bool enabled) = 0;
 };
+
+} // namespace ht2207k::core

@@ -1,9 +1,11 @@
-#include "conversions.h"
+#include "core/conversions.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+namespace ht2207k::core {
 
 namespace {
 
@@ -164,3 +166,5 @@ std::string twoDecimalText(double value) {
         text = "0.00";
     return text;
 }
+
+} // namespace ht2207k::core

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace ht2207k::core {
+
 // The number and text conversions every console operation uses. A point is the decimal
 // separator whatever the system's locale.
 
@@ -35,3 +37,5 @@ std::string numberText(double value);
 
 // Two decimals: 25 gives "25.00", 0.05 "0.05", -2.5 "-2.50".
 std::string twoDecimalText(double value);
+
+} // namespace ht2207k::core

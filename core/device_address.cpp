@@ -1,10 +1,15 @@
-#include "device_address.h"
+#include "core/device_address.h"
 
-#include "hex_text.h"
-#include "request_common.h"
-#include "seriallink.h"
+#include "core/request_common.h"
+#include "modbus/hex_text.h"
+#include "serial/seriallink.h"
 
 #include <optional>
+
+namespace ht2207k::core {
+
+using namespace modbus;
+using namespace serial;
 
 namespace {
 
@@ -18,7 +23,7 @@ constexpr int kEchoLength = 6; // a write is echoed as its six leading bytes
 
 } // namespace
 
-void readAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void readAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     state.OpMode = OpReadAddr;
     view.setText(TextBox::txtState, "");
     state.CmdHex.clear();
@@ -35,7 +40,7 @@ void readAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
     sendIfOpen(view, link, frame);
 }
 
-void changeAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void changeAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     const std::optional<double> oldWhole = wholePartOf(view.text(txtSetID(0)));
     if (!oldWhole) {
         view.messageBox("你输入的原设备地址格式有误!");
@@ -76,3 +81,5 @@ void changeAddress(ConsoleState& state, ConsoleView& view, SerialLink& link) {
     view.setText(TextBox::txtCommand, state.CmdHex);
     sendIfOpen(view, link, frame);
 }
+
+} // namespace ht2207k::core

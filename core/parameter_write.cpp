@@ -1,10 +1,15 @@
-#include "parameter_write.h"
+#include "core/parameter_write.h"
 
-#include "hex_text.h"
-#include "request_common.h"
-#include "seriallink.h"
+#include "core/request_common.h"
+#include "modbus/hex_text.h"
+#include "serial/seriallink.h"
 
 #include <optional>
+
+namespace ht2207k::core {
+
+using namespace modbus;
+using namespace serial;
 
 namespace {
 
@@ -71,7 +76,7 @@ std::optional<std::uint8_t> stationByte(const std::string& text) {
 
 } // namespace
 
-void writeParameter(ConsoleState& state, ConsoleView& view, SerialLink& link, int n) {
+void writeParameter(ConsoleState& state, ConsoleView& view, serial::SerialLink& link, int n) {
     if (n < 0 || n >= kParameterButtons)
         return;
 
@@ -112,3 +117,5 @@ void writeParameter(ConsoleState& state, ConsoleView& view, SerialLink& link, in
 
     sendIfOpen(view, link, frame);
 }
+
+} // namespace ht2207k::core

@@ -1,6 +1,8 @@
-#include "polling.h"
+#include "core/polling.h"
 
-#include "read_request.h"
+#include "core/read_request.h"
+
+namespace ht2207k::core {
 
 namespace {
 
@@ -34,7 +36,7 @@ void stopPolling(ConsoleView& view) {
     view.setTimerEnabled(false);
 }
 
-void pollTick(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void pollTick(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     if (!isNumeric(view.text(TextBox::txtDataLength)))
         view.setText(TextBox::txtDataLength, "1");
 
@@ -48,3 +50,5 @@ void pollTick(ConsoleState& state, ConsoleView& view, SerialLink& link) {
     if (state.PollOK)
         readData(state, view, link);
 }
+
+} // namespace ht2207k::core

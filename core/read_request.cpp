@@ -1,10 +1,15 @@
-#include "read_request.h"
+#include "core/read_request.h"
 
-#include "hex_text.h"
-#include "request_common.h"
-#include "seriallink.h"
+#include "core/request_common.h"
+#include "modbus/hex_text.h"
+#include "serial/seriallink.h"
 
 #include <optional>
+
+namespace ht2207k::core {
+
+using namespace modbus;
+using namespace serial;
 
 namespace {
 
@@ -71,7 +76,7 @@ double captionValue(const ConsoleView& view, Label label) {
 
 } // namespace
 
-void readData(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void readData(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     state.CmdHex.clear();
 
     const ReadFields fields = readFields(view);
@@ -110,3 +115,5 @@ void readData(ConsoleState& state, ConsoleView& view, SerialLink& link) {
     state.CmdHex = requestText(frame);
     view.setText(TextBox::txtCommand, state.CmdHex);
 }
+
+} // namespace ht2207k::core

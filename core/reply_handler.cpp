@@ -1,13 +1,18 @@
-#include "reply_handler.h"
+#include "core/reply_handler.h"
 
-#include "hex_text.h"
-#include "seriallink.h"
+#include "modbus/hex_text.h"
+#include "serial/seriallink.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
+
+namespace ht2207k::core {
+
+using namespace modbus;
+using namespace serial;
 
 namespace {
 
@@ -75,13 +80,13 @@ void showAddress(ConsoleView& view, const Bytes& reply, std::size_t index) {
 
 } // namespace
 
-void handleReply(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void handleReply(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     if (state.RecvCount < std::numeric_limits<std::int32_t>::max())
         ++state.RecvCount;
     view.setCaption(Label::lblErrCounter, numberText(state.RecvCount));
 
     // Line errors and modem events only count; the light stays as it is.
-    if (link.commEvent() != SerialLink::kEvReceive)
+    if (link.commEvent() != serial::SerialLink::kEvReceive)
         return;
 
     const Bytes reply = link.input();
@@ -104,3 +109,5 @@ void handleReply(ConsoleState& state, ConsoleView& view, SerialLink& link) {
 
     view.showIndicator(IndicatorState::Connected);
 }
+
+} // namespace ht2207k::core

@@ -1,9 +1,15 @@
 #pragma once
 
-#include "console_state.h"
+#include "core/console_state.h"
 
+namespace ht2207k::serial {
 class SerialLink;
+}
+
+namespace ht2207k::core {
 
 // Runs on every notification of the link: counts it, shows the received bytes in hex and
 // decodes them according to OpMode. Never fails.
-void handleReply(ConsoleState& state, ConsoleView& view, SerialLink& link);
+void handleReply(ConsoleState& state, ConsoleView& view, serial::SerialLink& link);
+
+} // namespace ht2207k::core

@@ -1,10 +1,16 @@
-#include "request_common.h"
+#include "core/request_common.h"
 
-#include "seriallink.h"
+#include "serial/seriallink.h"
 
 #include <vector>
 
-void prepareLink(SerialLink& link) {
+namespace ht2207k::core {
+
+using namespace modbus;
+
+using namespace serial;
+
+void prepareLink(serial::SerialLink& link) {
     link.setInBufferCount(0);
     link.setInputLen(0);
     link.setInputMode(1);
@@ -17,11 +23,11 @@ void sealRequest(ConsoleState& state, Frame& frame) {
     state.LoByte = crc.LoByte;
 }
 
-void sendFrame(SerialLink& link, const Frame& frame) {
+void sendFrame(serial::SerialLink& link, const Frame& frame) {
     link.output(std::vector<std::uint8_t>(frame.begin(), frame.end()));
 }
 
-void sendIfOpen(ConsoleView& view, SerialLink& link, const Frame& frame) {
+void sendIfOpen(ConsoleView& view, serial::SerialLink& link, const Frame& frame) {
     if (link.portOpen()) {
         view.showIndicator(IndicatorState::Connected);
         sendFrame(link, frame);
@@ -33,3 +39,5 @@ void sendIfOpen(ConsoleView& view, SerialLink& link, const Frame& frame) {
 std::string lineSettings(int baudRate) {
     return numberText(baudRate) + ",N,8,1";
 }
+
+} // namespace ht2207k::core

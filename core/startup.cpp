@@ -1,7 +1,11 @@
-#include "startup.h"
+#include "core/startup.h"
 
-#include "request_common.h"
-#include "seriallink.h"
+#include "core/request_common.h"
+#include "serial/seriallink.h"
+
+namespace ht2207k::core {
+
+using namespace serial;
 
 namespace {
 
@@ -10,7 +14,7 @@ constexpr int kListSearchEnd = 24;
 
 } // namespace
 
-void startup(ConsoleState& state, ConsoleView& view, SerialLink& link) {
+void startup(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     view.setText(TextBox::txtStationID, "1");
 
     view.clearBaudList();
@@ -51,3 +55,5 @@ void startup(ConsoleState& state, ConsoleView& view, SerialLink& link) {
 
     state.PollOK = true;
 }
+
+} // namespace ht2207k::core

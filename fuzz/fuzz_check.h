@@ -1,13 +1,16 @@
 #pragma once
 
-#include "console_view.h"
-#include "hex_text.h"
+#include "core/console_view.h"
+#include "modbus/hex_text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::core;
 
 // A broken rule ends the run the way a sanitizer report does, so libFuzzer keeps the input.
 [[noreturn]] inline void fuzzFailure(const std::string& why, std::span<const std::uint8_t> bytes) {

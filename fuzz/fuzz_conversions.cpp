@@ -1,7 +1,7 @@
 // Random text through the number and text conversions every operation relies on, checked
 // against the C library's reading of the same text.
 
-#include "conversions.h"
+#include "core/conversions.h"
 #include "fuzz_check.h"
 
 #include <cfloat>
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+
+using namespace ht2207k::core;
 
 namespace {
 

@@ -6,16 +6,16 @@
 // entry (its second byte), then one line per field in kFields order; a missing line leaves
 // that field as it was.
 
-#include "crc16.h"
-#include "device_address.h"
+#include "core/device_address.h"
+#include "core/parameter_write.h"
+#include "core/polling.h"
+#include "core/read_request.h"
+#include "core/startup.h"
 #include "fake_link.h"
 #include "fake_view.h"
 #include "fuzz_check.h"
-#include "parameter_write.h"
-#include "polling.h"
-#include "port_handlers.h"
-#include "read_request.h"
-#include "startup.h"
+#include "modbus/crc16.h"
+#include "serial/port_handlers.h"
 
 #include <array>
 #include <cmath>
@@ -23,6 +23,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::core;
+using namespace ht2207k::serial;
 
 namespace {
 

@@ -5,10 +5,10 @@
 // each a length byte, an event byte (below 200: received data; else code minus 200) and the
 // bytes that wait on the link when it is raised.
 
+#include "core/reply_handler.h"
 #include "fake_link.h"
 #include "fake_view.h"
 #include "fuzz_check.h"
-#include "reply_handler.h"
 
 #include <array>
 #include <cstddef>
@@ -17,6 +17,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 namespace {
 

@@ -1,7 +1,9 @@
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <algorithm>
 #include <cstddef>
+
+namespace ht2207k::modbus {
 
 std::uint16_t crc16Modbus(std::span<const std::uint8_t> data) {
     std::uint16_t reg = 0xFFFF;
@@ -37,3 +39,5 @@ bool hasValidCrc(std::span<const std::uint8_t> frame) {
     const std::uint16_t crc = crc16Modbus(frame.first(body));
     return frame[body] == (crc & 0xFF) && frame[body + 1] == (crc >> 8);
 }
+
+} // namespace ht2207k::modbus

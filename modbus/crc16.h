@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+namespace ht2207k::modbus {
+
 // The two CRC bytes in wire order. The console calls the first one HiByte although it holds
 // the CRC's low-order byte: Modbus RTU sends the CRC low byte first.
 struct CrcBytes {
@@ -24,3 +26,5 @@ void appendCrc(std::vector<std::uint8_t>& bytes);
 // True when the frame holds at least one byte before its last two and those two are the CRC
 // of the bytes before them.
 bool hasValidCrc(std::span<const std::uint8_t> frame);
+
+} // namespace ht2207k::modbus

@@ -1,4 +1,6 @@
-#include "frame.h"
+#include "modbus/frame.h"
+
+namespace ht2207k::modbus {
 
 CrcBytes sealFrame(Frame& frame) {
     const CrcBytes crc = Crc16(frame, 5);
@@ -20,3 +22,5 @@ Frame buildFrame(std::uint8_t station, std::uint8_t function, std::uint16_t word
     sealFrame(frame);
     return frame;
 }
+
+} // namespace ht2207k::modbus

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <array>
 #include <cstdint>
+
+namespace ht2207k::modbus {
 
 // One Modbus RTU request as the console sends it: address, function, two 16-bit words high
 // byte first, then the CRC low byte first. Exactly these eight bytes go on the wire.
@@ -20,3 +22,5 @@ CrcBytes sealFrame(Frame& frame);
 // A sealed frame from its six leading bytes' contents.
 Frame buildFrame(std::uint8_t station, std::uint8_t function, std::uint16_t word1,
                  std::uint16_t word2);
+
+} // namespace ht2207k::modbus

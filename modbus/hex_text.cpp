@@ -1,4 +1,6 @@
-#include "hex_text.h"
+#include "modbus/hex_text.h"
+
+namespace ht2207k::modbus {
 
 std::string FormatHex(std::uint8_t b) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -24,3 +26,5 @@ std::string receivedText(std::span<const std::uint8_t> bytes) {
     }
     return text;
 }
+
+} // namespace ht2207k::modbus

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+namespace ht2207k::modbus {
+
 // Two uppercase hex digits, zero-padded: 00, 0A, FF.
 std::string FormatHex(std::uint8_t b);
 
@@ -12,3 +14,5 @@ std::string requestText(std::span<const std::uint8_t> bytes);
 
 // Received-data spelling: each byte preceded by a blank (" 01 03 ..."); no bytes, empty text.
 std::string receivedText(std::span<const std::uint8_t> bytes);
+
+} // namespace ht2207k::modbus

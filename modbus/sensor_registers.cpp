@@ -1,6 +1,8 @@
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <algorithm>
+
+namespace ht2207k::modbus {
 
 bool isSensorBaud(int baud) {
     return std::ranges::find(kSensorBauds, baud) != kSensorBauds.end();
@@ -27,3 +29,5 @@ SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount
             fromHundredths(registers[kRegTemperatureOffsetValue]),
             fromHundredths(registers[kRegHumidityOffsetValue]), registers[kRegBaudValue]};
 }
+
+} // namespace ht2207k::modbus

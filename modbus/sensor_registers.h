@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace ht2207k::modbus {
+
 // The HT2207K's register map: what the sensor answers and takes, shared by the simulated
 // sensor and ht2207k-cli. (The window decodes replies its own way and does not use this.)
 
@@ -57,3 +59,5 @@ SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount
 // A register value in hundredths (two's complement) and back.
 double fromHundredths(std::uint16_t raw);
 std::uint16_t toHundredthsRegister(int hundredths);
+
+} // namespace ht2207k::modbus

@@ -1,4 +1,4 @@
-#include "comport.h"
+#include "serial/comport.h"
 
 #include <QHash>
 #include <QSerialPortInfo>
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace ht2207k::serial {
 
 namespace {
 
@@ -165,3 +167,5 @@ QStringList comPortDescriptions(int count) {
         descriptions << describe(device);
     return descriptions;
 }
+
+} // namespace ht2207k::serial

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace ht2207k::serial {
+
 // How a COM number of the port list reaches a serial device of this machine.
 //
 // COMn is, in this order: the path in the environment variable HT2207K_COMn (pseudo-terminals
@@ -31,3 +33,5 @@ PortAccess portAccess(const QString& device);
 // Tooltips of the port-list entries COM1 to COMcount: the device each resolves to and, where
 // it cannot be opened, why (missing, or no permission naming the group that owns the node).
 QStringList comPortDescriptions(int count);
+
+} // namespace ht2207k::serial

@@ -1,4 +1,6 @@
-#include "loggedlink.h"
+#include "serial/loggedlink.h"
+
+namespace ht2207k::serial {
 
 LoggedLink::LoggedLink(SerialLink& link, TrafficLog& log) : m_link(link), m_log(log) {}
 
@@ -78,3 +80,5 @@ void LoggedLink::receivedShown(const std::optional<ShownValues>& values) {
     m_log.write(m_held->time, TrafficDirection::RX, m_held->bytes, values);
     m_held.reset();
 }
+
+} // namespace ht2207k::serial

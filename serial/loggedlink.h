@@ -1,13 +1,15 @@
 #pragma once
 
-#include "seriallink.h"
-#include "trafficlog.h"
+#include "serial/seriallink.h"
+#include "serial/trafficlog.h"
 
 #include <QDateTime>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+namespace ht2207k::serial {
 
 // A serial link that writes what crosses it into a traffic log and otherwise passes every
 // operation through unchanged. Each frame sent is a TX line at once. Each block taken with
@@ -51,3 +53,5 @@ private:
     TrafficLog& m_log;
     std::optional<Block> m_held;
 };
+
+} // namespace ht2207k::serial

@@ -1,11 +1,15 @@
-#include "port_handlers.h"
+#include "serial/port_handlers.h"
 
-#include "request_common.h"
-#include "seriallink.h"
+#include "core/request_common.h"
+#include "serial/seriallink.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
+
+namespace ht2207k::serial {
+
+using namespace core;
 
 namespace {
 
@@ -91,3 +95,5 @@ void closePort(ConsoleView& view, SerialLink& link) {
     if (link.portOpen())
         link.setPortOpen(false);
 }
+
+} // namespace ht2207k::serial

@@ -1,11 +1,13 @@
-#include "qtseriallink.h"
+#include "serial/qtseriallink.h"
 
-#include "comport.h"
+#include "serial/comport.h"
 
 #include <QMetaObject>
 #include <QStringList>
 
 #include <optional>
+
+namespace ht2207k::serial {
 
 namespace {
 
@@ -223,3 +225,5 @@ void QtSerialLink::onError(QSerialPort::SerialPortError error) {
         m_raised = false;
     }
 }
+
+} // namespace ht2207k::serial

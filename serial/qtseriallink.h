@@ -1,9 +1,11 @@
 #pragma once
 
-#include "seriallink.h"
+#include "serial/seriallink.h"
 
 #include <QObject>
 #include <QSerialPort>
+
+namespace ht2207k::serial {
 
 // The serial link on Qt SerialPort. COM numbers reach devices as comport.h says. Received
 // bytes wait in the port until the console takes them; once at least RThreshold bytes wait,
@@ -56,3 +58,5 @@ private:
     bool m_raised = false; // notified for the bytes now waiting
     bool m_checkScheduled = false;
 };
+
+} // namespace ht2207k::serial

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ht2207k::serial {
+
 // What the console needs of a serial port. The operations keep the names of the Windows
 // serial communications control the tool was first built around, so the console's steps
 // read the same on every platform. Nothing here throws; the two operations that can fail
@@ -40,3 +42,5 @@ public:
 
     static constexpr int kEvReceive = 2;
 };
+
+} // namespace ht2207k::serial

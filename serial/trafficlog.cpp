@@ -1,4 +1,4 @@
-#include "trafficlog.h"
+#include "serial/trafficlog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -13,6 +13,8 @@
 #else
 #include <unistd.h>
 #endif
+
+namespace ht2207k::serial {
 
 namespace {
 
@@ -122,3 +124,5 @@ bool TrafficLog::append(const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     return m_file.write(bytes) == bytes.size() && syncToDisk(m_file);
 }
+
+} // namespace ht2207k::serial

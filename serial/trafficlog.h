@@ -11,6 +11,8 @@
 
 class QDateTime;
 
+namespace ht2207k::serial {
+
 // What the window shows after decoding a block as a read: txtValue(0) to txtValue(4), the
 // temperature, humidity, the two offsets and the baud rate.
 using ShownValues = std::array<std::string, 5>;
@@ -53,3 +55,5 @@ private:
     QFile m_file;
     bool m_failureReported = false;
 };
+
+} // namespace ht2207k::serial

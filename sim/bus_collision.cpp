@@ -1,8 +1,12 @@
-#include "bus_collision.h"
+#include "sim/bus_collision.h"
 
-#include "rtu_slave.h"
+#include "sim/rtu_slave.h"
 
 #include <algorithm>
+
+namespace ht2207k::sim {
+
+using namespace modbus;
 
 std::vector<std::uint8_t> collide(std::span<const std::vector<std::uint8_t>> replies) {
     if (replies.empty())
@@ -20,3 +24,5 @@ std::vector<std::uint8_t> collide(std::span<const std::vector<std::uint8_t>> rep
         line.back() ^= 0x01;
     return line;
 }
+
+} // namespace ht2207k::sim

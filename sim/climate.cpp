@@ -1,10 +1,12 @@
-#include "climate.h"
+#include "sim/climate.h"
 
-#include "seeded_random.h"
+#include "sim/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+namespace ht2207k::sim {
 
 namespace {
 
@@ -53,3 +55,5 @@ Measurement measure(const Climate& climate, std::chrono::duration<double> sinceS
     return {at(climate.start.temperature, climate.temperature, kMinTemperature, kMaxTemperature),
             at(climate.start.humidity, climate.humidity, kMinHumidity, kMaxHumidity)};
 }
+
+} // namespace ht2207k::sim

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "sensor_model.h"
+#include "sim/sensor_model.h"
 
 #include <chrono>
 #include <cstdint>
+
+namespace ht2207k::sim {
 
 // The room the simulated sensor sits in: temperature and humidity drift slowly around their
 // start values, the same way for the same seed. Two slow waves per quantity, with seeded
@@ -32,3 +34,5 @@ Climate makeClimate(Measurement start, std::uint64_t seed, bool steady, int sens
 // The reading after the given time since start; exactly the start values at time 0, and
 // always within the sensor's measuring range.
 Measurement measure(const Climate& climate, std::chrono::duration<double> sinceStart);
+
+} // namespace ht2207k::sim

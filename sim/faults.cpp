@@ -1,4 +1,6 @@
-#include "faults.h"
+#include "sim/faults.h"
+
+namespace ht2207k::sim {
 
 namespace {
 
@@ -51,3 +53,5 @@ std::vector<std::uint8_t> garbageBurst(FaultState& state) {
         b = static_cast<std::uint8_t>(nextBits(state.flood));
     return burst;
 }
+
+} // namespace ht2207k::sim

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "seeded_random.h"
+#include "sim/seeded_random.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace ht2207k::sim {
 
 // Misbehaviour on demand, for testing a master against a bad line. Shares are fractions from
 // 0 (never) to 1 (every reply). Each fault draws from its own seeded stream, so one seed
@@ -43,3 +45,5 @@ void applyReplyFaults(std::vector<std::uint8_t>& reply, const ReplyFaults& fault
 
 // A burst of 1 to 64 random bytes for the flood.
 std::vector<std::uint8_t> garbageBurst(FaultState& state);
+
+} // namespace ht2207k::sim

@@ -1,4 +1,6 @@
-#include "frame_assembler.h"
+#include "sim/frame_assembler.h"
+
+namespace ht2207k::sim {
 
 namespace {
 
@@ -52,3 +54,5 @@ std::optional<FrameAssembler::Clock::time_point> frameDeadline(const FrameAssemb
         return std::nullopt;
     return assembler.lastByte + gap;
 }
+
+} // namespace ht2207k::sim

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace ht2207k::sim {
+
 // Gathers the bytes of one RTU request from reads of any size: a frame ends when the line
 // has been silent for the frame gap. Time is passed in, so the rule can be tested without a
 // line.
@@ -35,3 +37,5 @@ std::optional<std::vector<std::uint8_t>> takeFrame(FrameAssembler& assembler,
 // When the pending frame will be complete if nothing more arrives; nothing when idle.
 std::optional<FrameAssembler::Clock::time_point> frameDeadline(const FrameAssembler& assembler,
                                                                std::chrono::microseconds gap);
+
+} // namespace ht2207k::sim

@@ -1,4 +1,6 @@
-#include "line_timing.h"
+#include "sim/line_timing.h"
+
+namespace ht2207k::sim {
 
 namespace {
 
@@ -24,3 +26,5 @@ std::chrono::microseconds wireTime(std::size_t characters, int baud) {
     const long long bits = static_cast<long long>(characters) * kBitsPerCharacter;
     return std::chrono::microseconds{bits * 1000000 / usable(baud)};
 }
+
+} // namespace ht2207k::sim

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 
+namespace ht2207k::sim {
+
 // A character on an 8N1 line is 10 bits: start, eight data bits, stop.
 constexpr int kBitsPerCharacter = 10;
 
@@ -12,3 +14,5 @@ std::chrono::microseconds frameGap(int baud);
 
 // How long the given number of characters takes on the wire at the baud rate.
 std::chrono::microseconds wireTime(std::size_t characters, int baud);
+
+} // namespace ht2207k::sim

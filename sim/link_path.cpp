@@ -1,10 +1,12 @@
-#include "link_path.h"
+#include "sim/link_path.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace ht2207k::sim {
 
 bool placeLink(const std::string& link, const std::string& target, std::string& error) {
     struct stat st {};
@@ -29,3 +31,5 @@ void removeLink(const std::string& link, const std::string& target) {
     if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
         unlink(link.c_str());
 }
+
+} // namespace ht2207k::sim

@@ -1,10 +1,10 @@
 // ht2207k-sim: a simulated HT2207K sensor on a pseudo-terminal, for trying the service tool
 // without hardware. See --help.
 
-#include "link_path.h"
-#include "options.h"
-#include "serial_line.h"
-#include "serve_loop.h"
+#include "sim/link_path.h"
+#include "sim/options.h"
+#include "sim/serial_line.h"
+#include "sim/serve_loop.h"
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace ht2207k::sim;
 
 namespace {
 

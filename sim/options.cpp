@@ -1,6 +1,6 @@
-#include "options.h"
+#include "sim/options.h"
 
-#include "climate.h"
+#include "sim/climate.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +11,10 @@
 #include <limits>
 #include <map>
 #include <type_traits>
+
+namespace ht2207k::sim {
+
+using namespace modbus;
 
 namespace {
 
@@ -285,3 +289,5 @@ std::string usageText() {
     defineOptions(app, unused);
     return app.help();
 }
+
+} // namespace ht2207k::sim

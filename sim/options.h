@@ -1,7 +1,7 @@
 #pragma once
 
-#include "faults.h"
-#include "sensor_model.h"
+#include "sim/faults.h"
+#include "sim/sensor_model.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ht2207k::sim {
 
 // One sensor on the simulated line.
 struct SensorOptions {
@@ -38,3 +40,5 @@ std::optional<Options> parseOptions(std::span<const std::string_view> args, std:
 
 // The --help text.
 std::string usageText();
+
+} // namespace ht2207k::sim

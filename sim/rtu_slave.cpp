@@ -1,7 +1,11 @@
-#include "rtu_slave.h"
+#include "sim/rtu_slave.h"
 
-#include "crc16.h"
-#include "frame.h"
+#include "modbus/crc16.h"
+#include "modbus/frame.h"
+
+namespace ht2207k::sim {
+
+using namespace modbus;
 
 namespace {
 
@@ -111,3 +115,5 @@ const char* describe(Outcome outcome) {
     }
     return "?";
 }
+
+} // namespace ht2207k::sim

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "crc16.h"
-#include "sensor_model.h"
+#include "modbus/crc16.h"
+#include "sim/sensor_model.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace ht2207k::sim {
 
 // Why a request got the answer it got; a reply is sent only for Answered.
 enum class Outcome {
@@ -33,3 +35,5 @@ SlaveReply serveRequest(SensorState& sensor, const Measurement& now,
                         std::span<const std::uint8_t> request);
 
 const char* describe(Outcome outcome);
+
+} // namespace ht2207k::sim

@@ -1,4 +1,6 @@
-#include "seeded_random.h"
+#include "sim/seeded_random.h"
+
+namespace ht2207k::sim {
 
 SeededRandom seededRandom(std::uint64_t seed, std::uint64_t stream) {
     // Distinct streams from one seed, so switching one fault on leaves the others' choices.
@@ -23,3 +25,5 @@ std::uint64_t nextInRange(SeededRandom& rng, std::uint64_t lo, std::uint64_t hi)
         return lo;
     return lo + nextBits(rng) % (hi - lo + 1);
 }
+
+} // namespace ht2207k::sim

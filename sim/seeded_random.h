@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ht2207k::sim {
+
 // SplitMix64: tiny, fast and the same sequence on every platform and standard library, so a
 // seed names one exact run of drift and faults (std distributions differ between libraries).
 struct SeededRandom {
@@ -17,3 +19,5 @@ double nextUnit(SeededRandom& rng);
 
 // Uniform in [lo, hi], both inclusive; lo when hi < lo.
 std::uint64_t nextInRange(SeededRandom& rng, std::uint64_t lo, std::uint64_t hi);
+
+} // namespace ht2207k::sim

@@ -1,6 +1,8 @@
-#include "sensor_bus.h"
+#include "sim/sensor_bus.h"
 
-#include "bus_collision.h"
+#include "sim/bus_collision.h"
+
+namespace ht2207k::sim {
 
 BusReply serveBus(std::span<BusSensor> sensors, int lineBaud,
                   std::chrono::duration<double> sinceStart, std::span<const std::uint8_t> request) {
@@ -23,3 +25,5 @@ BusReply serveBus(std::span<BusSensor> sensors, int lineBaud,
     bus.bytes = collide(replies);
     return bus;
 }
+
+} // namespace ht2207k::sim

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "climate.h"
-#include "rtu_slave.h"
+#include "sim/climate.h"
+#include "sim/rtu_slave.h"
 
 #include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace ht2207k::sim {
 
 // One sensor on the simulated line, with the room it measures.
 struct BusSensor {
@@ -26,3 +28,5 @@ struct BusReply {
 // Several answers, as to the address read, go out at once and collide on the line.
 BusReply serveBus(std::span<BusSensor> sensors, int lineBaud,
                   std::chrono::duration<double> sinceStart, std::span<const std::uint8_t> request);
+
+} // namespace ht2207k::sim

@@ -1,4 +1,8 @@
-#include "sensor_model.h"
+#include "sim/sensor_model.h"
+
+namespace ht2207k::sim {
+
+using namespace modbus;
 
 std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, int reg) {
     switch (reg) {
@@ -16,3 +20,5 @@ std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, i
         return 0;
     }
 }
+
+} // namespace ht2207k::sim

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <cstdint>
+
+namespace ht2207k::sim {
 
 // The sensor's writable parameters. Offsets are in hundredths (of a degree, of a percent).
 struct SensorState {
@@ -23,3 +25,5 @@ struct Measurement {
 // Holding registers 0..7 as sensor_registers.h lays them out; temperature and humidity
 // carry their offsets.
 std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, int reg);
+
+} // namespace ht2207k::sim

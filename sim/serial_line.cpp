@@ -1,4 +1,4 @@
-#include "serial_line.h"
+#include "sim/serial_line.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
+
+namespace ht2207k::sim {
 
 namespace {
 
@@ -150,3 +152,5 @@ void closeLine(SerialLine& line) {
         close(line.fd);
     line.keeper = line.fd = -1;
 }
+
+} // namespace ht2207k::sim

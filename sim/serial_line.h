@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace ht2207k::sim {
+
 // The sensor's end of the serial line: a pseudo-terminal master whose slave the tool opens,
 // or a real serial device.
 struct SerialLine {
@@ -34,3 +36,5 @@ bool followSensorBaud(SerialLine& line, int baud);
 void waitDrained(const SerialLine& line, std::chrono::milliseconds limit);
 
 void closeLine(SerialLine& line);
+
+} // namespace ht2207k::sim

@@ -1,11 +1,11 @@
-#include "serve_loop.h"
+#include "sim/serve_loop.h"
 
-#include "climate.h"
-#include "frame_assembler.h"
-#include "hex_text.h"
-#include "line_timing.h"
-#include "rtu_slave.h"
-#include "sensor_bus.h"
+#include "modbus/hex_text.h"
+#include "sim/climate.h"
+#include "sim/frame_assembler.h"
+#include "sim/line_timing.h"
+#include "sim/rtu_slave.h"
+#include "sim/sensor_bus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,10 @@
 #include <deque>
 #include <poll.h>
 #include <unistd.h>
+
+namespace ht2207k::sim {
+
+using namespace modbus;
 
 namespace {
 
@@ -210,3 +214,5 @@ int serveLine(SerialLine& line, const Options& options, int stopFd) {
     Server server(line, options);
     return server.run(stopFd);
 }
+
+} // namespace ht2207k::sim

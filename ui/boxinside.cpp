@@ -1,4 +1,4 @@
-#include "boxinside.h"
+#include "ui/boxinside.h"
 
 #include <QGroupBox>
 

@@ -1,4 +1,4 @@
-#include "compactcombostyle.h"
+#include "ui/compactcombostyle.h"
 
 #include <QApplication>
 #include <QStyleFactory>

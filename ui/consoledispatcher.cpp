@@ -1,14 +1,18 @@
-#include "consoledispatcher.h"
+#include "ui/consoledispatcher.h"
 
-#include "device_address.h"
-#include "parameter_write.h"
-#include "polling.h"
-#include "port_handlers.h"
-#include "read_request.h"
-#include "reply_handler.h"
-#include "startup.h"
+#include "core/device_address.h"
+#include "core/parameter_write.h"
+#include "core/polling.h"
+#include "core/read_request.h"
+#include "core/reply_handler.h"
+#include "core/startup.h"
+#include "serial/port_handlers.h"
 
-ConsoleDispatcher::ConsoleDispatcher(ConsoleView& view, SerialLink& link, QObject* parent)
+using namespace ht2207k::core;
+using namespace ht2207k::serial;
+
+ConsoleDispatcher::ConsoleDispatcher(ConsoleView& view, ht2207k::serial::SerialLink& link,
+                                     QObject* parent)
     : QObject(parent), m_view(view), m_link(link) {}
 
 template <typename Handler> void ConsoleDispatcher::runNow(Handler&& handler) {

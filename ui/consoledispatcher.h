@@ -1,13 +1,15 @@
 #pragma once
 
-#include "console_state.h"
+#include "core/console_state.h"
 
 #include <QObject>
 
 #include <functional>
 #include <utility>
 
+namespace ht2207k::serial {
 class SerialLink;
+}
 
 // Owns the console's state and runs its handlers one at a time on the event thread. While a
 // handler runs, also while it waits in a modal message box, no other handler starts: a serial
@@ -17,13 +19,14 @@ class ConsoleDispatcher : public QObject {
     Q_OBJECT
 
 public:
-    ConsoleDispatcher(ConsoleView& view, SerialLink& link, QObject* parent = nullptr);
+    ConsoleDispatcher(ht2207k::core::ConsoleView& view, ht2207k::serial::SerialLink& link,
+                      QObject* parent = nullptr);
 
-    const ConsoleState& state() const { return m_state; }
+    const ht2207k::core::ConsoleState& state() const { return m_state; }
 
     // Runs at the end of every reply handler, once the window shows what the reply gave: for
     // an observer such as the traffic log, which must change nothing.
-    using ReplyObserver = std::function<void(const ConsoleState&)>;
+    using ReplyObserver = std::function<void(const ht2207k::core::ConsoleState&)>;
     void setReplyObserver(ReplyObserver observer) { m_replyObserver = std::move(observer); }
 
     void runStartup();
@@ -53,9 +56,9 @@ private:
     template <typename Handler> void runNow(Handler&& handler);
     void reply();
 
-    ConsoleState m_state;
-    ConsoleView& m_view;
-    SerialLink& m_link;
+    ht2207k::core::ConsoleState m_state;
+    ht2207k::core::ConsoleView& m_view;
+    ht2207k::serial::SerialLink& m_link;
     ReplyObserver m_replyObserver;
     bool m_running = false;
     bool m_replyPending = false;

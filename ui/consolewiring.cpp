@@ -1,9 +1,12 @@
-#include "consolewiring.h"
+#include "ui/consolewiring.h"
 
-#include "comport.h"
-#include "consoledispatcher.h"
-#include "frmmain.h"
-#include "qtseriallink.h"
+#include "serial/comport.h"
+#include "serial/qtseriallink.h"
+#include "ui/consoledispatcher.h"
+#include "ui/frmmain.h"
+
+using namespace ht2207k::core;
+using namespace ht2207k::serial;
 
 void connectConsole(frmMain& window, QtSerialLink& link, ConsoleDispatcher& console) {
     using D = ConsoleDispatcher;

@@ -1,4 +1,4 @@
-#include "dividerline.h"
+#include "ui/dividerline.h"
 
 #include <QPainter>
 

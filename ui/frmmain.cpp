@@ -1,7 +1,7 @@
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
-#include "boxinside.h"
-#include "compactcombostyle.h"
+#include "ui/boxinside.h"
+#include "ui/compactcombostyle.h"
 #include "ui_frmmain.h"
 
 #include <QAbstractItemView>
@@ -13,6 +13,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+// The lamp pictures live in this static library; they must be registered before use. Outside
+// any namespace, as the resource's registration function is.
+static void loadLampPictures() {
+    Q_INIT_RESOURCE(lamps);
+}
+
+using namespace ht2207k::core;
 
 namespace {
 
@@ -56,12 +64,6 @@ void keepShapedText(QPlainTextEdit* box) {
 }
 
 } // namespace
-
-// The lamp pictures live in this static library; they must be registered before use. Outside
-// any namespace, as the resource's registration function is.
-static void loadLampPictures() {
-    Q_INIT_RESOURCE(lamps);
-}
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::frmMain>()),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console_view.h"
+#include "core/console_view.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,26 +14,29 @@
 namespace Ui {
 class frmMain;
 }
-class CompactComboStyle;
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
+class CompactComboStyle;
+
 // The tool's only window. It shows what the console tells it and reports every user action as
 // a signal; it never touches the serial port itself.
-class frmMain : public QWidget, public ConsoleView {
+class frmMain : public QWidget, public ht2207k::core::ConsoleView {
     Q_OBJECT
 
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    std::string text(TextBox box) const override;
-    void setText(TextBox box, const std::string& text) override;
-    std::string caption(Label label) const override;
-    void setCaption(Label label, const std::string& caption) override;
-    void showIndicator(IndicatorState state) override;
-    void messageBox(const std::string& text, MessageIcon icon = MessageIcon::None,
+    std::string text(ht2207k::core::TextBox box) const override;
+    void setText(ht2207k::core::TextBox box, const std::string& text) override;
+    std::string caption(ht2207k::core::Label label) const override;
+    void setCaption(ht2207k::core::Label label, const std::string& caption) override;
+    void showIndicator(ht2207k::core::IndicatorState state) override;
+    void messageBox(const std::string& text,
+                    ht2207k::core::MessageIcon icon = ht2207k::core::MessageIcon::None,
                     const std::string& title = {}) override;
     int portListIndex() const override;
     std::string portListText(int index) const override;
@@ -76,7 +79,7 @@ private:
 
     std::unique_ptr<Ui::frmMain> m_ui;
     std::unique_ptr<CompactComboStyle> m_comboStyle;
-    std::array<QLineEdit*, static_cast<int>(TextBox::txtCommand)> m_lineBoxes{};
+    std::array<QLineEdit*, static_cast<int>(ht2207k::core::TextBox::txtCommand)> m_lineBoxes{};
     QTimer m_timer2;
     int m_timerInterval = 0;
     bool m_timerEnabled = false;

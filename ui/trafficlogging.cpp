@@ -1,7 +1,10 @@
-#include "trafficlogging.h"
+#include "ui/trafficlogging.h"
 
-#include "consoledispatcher.h"
-#include "loggedlink.h"
+#include "serial/loggedlink.h"
+#include "ui/consoledispatcher.h"
+
+using namespace ht2207k::core;
+using namespace ht2207k::serial;
 
 namespace {
 

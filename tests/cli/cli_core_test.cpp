@@ -1,15 +1,15 @@
 // ht2207k-cli's pure parts: the values it accepts, what it prints, the CSV append, the offset
 // arithmetic, the reply checks and the command line, without a port.
 
-#include "calibration.h"
-#include "calibration_report.h"
-#include "command_line.h"
-#include "crc16.h"
-#include "csv_append.h"
-#include "find_plan.h"
-#include "frame.h"
-#include "reading_format.h"
-#include "reply_check.h"
+#include "cli/calibration.h"
+#include "cli/calibration_report.h"
+#include "cli/command_line.h"
+#include "cli/csv_append.h"
+#include "cli/find_plan.h"
+#include "cli/reading_format.h"
+#include "cli/reply_check.h"
+#include "modbus/crc16.h"
+#include "modbus/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,9 @@
 #include <locale>
 #include <regex>
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::cli;
 
 namespace {
 

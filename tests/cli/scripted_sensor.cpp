@@ -1,12 +1,14 @@
 #include "scripted_sensor.h"
 
-#include "crc16.h"
+#include "modbus/crc16.h"
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace ht2207k::modbus;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "conversions.h"
+#include "core/conversions.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+using namespace ht2207k::core;
 
 namespace {
 

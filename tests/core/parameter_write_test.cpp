@@ -1,4 +1,4 @@
-#include "parameter_write.h"
+#include "core/parameter_write.h"
 
 #include "fake_link.h"
 #include "fake_view.h"
@@ -7,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 namespace {
 

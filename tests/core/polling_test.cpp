@@ -1,5 +1,5 @@
-#include "polling.h"
-#include "reply_handler.h"
+#include "core/polling.h"
+#include "core/reply_handler.h"
 #include "wired_console.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reply_handler.h"
+#include "core/reply_handler.h"
 
 #include "fake_link.h"
 #include "fake_view.h"
@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 namespace {
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "seriallink.h"
+#include "serial/seriallink.h"
 
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::serial;
 
 // A serial link driven by the test: it records every operation in order, keeps what was
 // sent as bytes, and holds received bytes until the console takes them.

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "console_view.h"
+#include "core/console_view.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 // A window that records what the console does to it. Starts with the window's contents at
 // creation (before startup ran).

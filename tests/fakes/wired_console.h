@@ -1,10 +1,13 @@
 #pragma once
 
-#include "console_state.h"
+#include "core/console_state.h"
+#include "core/startup.h"
 #include "fake_link.h"
 #include "fake_view.h"
-#include "port_handlers.h"
-#include "startup.h"
+#include "serial/port_handlers.h"
+
+using namespace ht2207k::core;
+using namespace ht2207k::serial;
 
 // The fake window and link wired as the real window wires them: choosing a list entry runs
 // its selection handler. Link this with port_handlers.

@@ -1,12 +1,14 @@
-#include "crc16.h"
-#include "frame.h"
-#include "hex_text.h"
+#include "modbus/crc16.h"
+#include "modbus/frame.h"
+#include "modbus/hex_text.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::modbus;
 
 namespace {
 

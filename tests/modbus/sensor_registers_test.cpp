@@ -1,8 +1,10 @@
-#include "sensor_registers.h"
+#include "modbus/sensor_registers.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+
+using namespace ht2207k::modbus;
 
 namespace {
 

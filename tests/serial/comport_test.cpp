@@ -1,5 +1,5 @@
-#include "comport.h"
 #include "pty.h"
+#include "serial/comport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace ht2207k::serial;
 
 class ComPortTest : public QObject {
     Q_OBJECT

@@ -1,10 +1,12 @@
-#include "read_request.h"
+#include "core/read_request.h"
 #include "wired_console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace ht2207k::core;
 
 using Calls = std::vector<std::string>;
 

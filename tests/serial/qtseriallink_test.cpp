@@ -1,10 +1,12 @@
 #include "pty.h"
-#include "qtseriallink.h"
+#include "serial/qtseriallink.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <vector>
+
+using namespace ht2207k::serial;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -2,8 +2,8 @@
 // every line on disk as soon as it is written, and the link that feeds it.
 
 #include "fake_link.h"
-#include "loggedlink.h"
-#include "trafficlog.h"
+#include "serial/loggedlink.h"
+#include "serial/trafficlog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +12,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+using namespace ht2207k::serial;
 
 namespace {
 

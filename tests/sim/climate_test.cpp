@@ -1,8 +1,11 @@
-#include "climate.h"
+#include "sim/climate.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

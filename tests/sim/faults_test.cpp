@@ -1,9 +1,12 @@
-#include "faults.h"
-#include "rtu_slave.h"
+#include "sim/faults.h"
+#include "sim/rtu_slave.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,10 +1,13 @@
-#include "frame_assembler.h"
-#include "line_timing.h"
-#include "rtu_slave.h"
+#include "sim/frame_assembler.h"
+#include "sim/line_timing.h"
+#include "sim/rtu_slave.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "sim/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,11 +1,14 @@
-#include "rtu_slave.h"
-#include "sensor_model.h"
+#include "sim/rtu_slave.h"
+#include "sim/sensor_model.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,9 +1,12 @@
-#include "bus_collision.h"
-#include "sensor_bus.h"
+#include "sim/bus_collision.h"
+#include "sim/sensor_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Runs the real ht2207k-sim on a pseudo-terminal and talks to it through its link, as the
 // tool does. Every wait is bounded; each test stops exactly the process it started.
 
-#include "rtu_slave.h"
+#include "sim/rtu_slave.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,9 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace ht2207k::modbus;
+using namespace ht2207k::sim;
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "consoledispatcher.h"
-#include "consolewiring.h"
-#include "frmmain.h"
-#include "loggedlink.h"
-#include "qtseriallink.h"
-#include "trafficlog.h"
-#include "trafficlogging.h"
+#include "serial/loggedlink.h"
+#include "serial/qtseriallink.h"
+#include "serial/trafficlog.h"
+#include "ui/consoledispatcher.h"
+#include "ui/consolewiring.h"
+#include "ui/frmmain.h"
+#include "ui/trafficlogging.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +16,9 @@
 #include <QWidget>
 
 #include <memory>
+
+using namespace ht2207k::serial;
+using namespace ht2207k::core;
 
 // The tool as app/ builds it, in the test's process: the real window, the real link and the
 // console between them, started as the program starts; with a traffic log, as --log starts it.

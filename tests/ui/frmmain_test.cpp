@@ -1,5 +1,5 @@
 #include "boxwatcher.h"
-#include "frmmain.h"
+#include "ui/frmmain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,6 +14,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+
+using namespace ht2207k::core;
 
 namespace {
 

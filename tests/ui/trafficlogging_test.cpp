@@ -1,17 +1,20 @@
 // The traffic log behind the console: the RX line of each block carries what the window shows
 // once the reply handler has decoded it as a read, and nothing for any other block.
 
-#include "consoledispatcher.h"
 #include "fake_link.h"
 #include "fake_view.h"
-#include "loggedlink.h"
-#include "trafficlog.h"
-#include "trafficlogging.h"
+#include "serial/loggedlink.h"
+#include "serial/trafficlog.h"
+#include "ui/consoledispatcher.h"
+#include "ui/trafficlogging.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using namespace ht2207k::serial;
+using namespace ht2207k::core;
 
 namespace {
 
