@@ -1,0 +1,56 @@
+#include "cli/verb_options.h"
+
+#include <memory>
+#include <string>
+
+namespace ht2207k::cli {
+
+namespace {
+
+constexpr double kMinReferenceTemperature = -40, kMaxReferenceTemperature = 125;
+constexpr double kMinReferenceHumidity = 0, kMaxReferenceHumidity = 100;
+
+struct CalibrateTexts {
+    std::string temperature, humidity, samples = "5";
+    CLI::Option* temperatureGiven = nullptr;
+    CLI::Option* humidityGiven = nullptr;
+};
+
+} // namespace
+
+VerbOptions addCalibrateOptions(CLI::App& app) {
+    auto t = std::make_shared<CalibrateTexts>();
+    CLI::App* calibrate = app.add_subcommand(
+        "calibrate", "average N readings, set the offsets so they match the references, and "
+                     "check the readings moved");
+    t->temperatureGiven =
+        calibrate->add_option("--temperature", t->temperature, "reference temperature, °C")
+            ->type_name("REF");
+    t->humidityGiven =
+        calibrate->add_option("--humidity", t->humidity, "reference relative humidity, %RH")
+            ->type_name("REF");
+    calibrate->add_option("--samples", t->samples, "readings averaged, 1 to 100; default 5")
+        ->type_name("N");
+    return {calibrate, [t](Invocation& inv, ValueChecks& c) {
+                inv.verb = Invocation::Calibrate;
+                const bool temperature = t->temperatureGiven->count() > 0;
+                const bool humidity = t->humidityGiven->count() > 0;
+                if (!temperature && !humidity)
+                    c.fail("calibrate needs --temperature REF, --humidity REF or both");
+                if (temperature)
+                    c.take(inv.calibrate.temperature, [&](std::string& e) {
+                        return parseReference(t->temperature, "--temperature",
+                                              kMinReferenceTemperature, kMaxReferenceTemperature,
+                                              e);
+                    });
+                if (humidity)
+                    c.take(inv.calibrate.humidity, [&](std::string& e) {
+                        return parseReference(t->humidity, "--humidity", kMinReferenceHumidity,
+                                              kMaxReferenceHumidity, e);
+                    });
+                c.take(inv.calibrate.samples,
+                       [&](std::string& e) { return parseSamples(t->samples, e); });
+            }};
+}
+
+} // namespace ht2207k::cli

@@ -1,0 +1,43 @@
+#include "cli/verb_options.h"
+
+#include "cli/find_plan.h"
+
+#include <memory>
+#include <string>
+
+namespace ht2207k::cli {
+
+namespace {
+
+struct FindTexts {
+    std::string bauds, from, to;
+    CLI::Option* fromGiven = nullptr;
+    CLI::Option* toGiven = nullptr;
+};
+
+} // namespace
+
+VerbOptions addFindOptions(CLI::App& app) {
+    auto t = std::make_shared<FindTexts>();
+    CLI::App* find = app.add_subcommand(
+        "find", "look for sensors at every baud rate, by the station-250 address read and, "
+                "when it is garbled or --from/--to are given, by reading each address");
+    find->add_option("--bauds", t->bauds, "comma-separated rates; default 9600,19200,4800,2400")
+        ->type_name("LIST");
+    t->fromGiven =
+        find->add_option("--from", t->from, "first address of the scan; default 1")->type_name("N");
+    t->toGiven =
+        find->add_option("--to", t->to, "last address of the scan; default 249")->type_name("M");
+    return {find, [t](Invocation& inv, ValueChecks& c) {
+                inv.verb = Invocation::Find;
+                inv.find.bauds = defaultFindBauds();
+                if (!t->bauds.empty())
+                    c.take(inv.find.bauds,
+                           [&](std::string& e) { return parseBaudList(t->bauds, e); });
+                inv.find.rangeGiven = t->fromGiven->count() > 0 || t->toGiven->count() > 0;
+                c.take(inv.find.range,
+                       [&](std::string& e) { return parseScanRange(t->from, t->to, e); });
+            }};
+}
+
+} // namespace ht2207k::cli

@@ -1,0 +1,38 @@
+#include "cli/verb_options.h"
+
+#include <memory>
+#include <string>
+
+namespace ht2207k::cli {
+
+VerbOptions addSetOptions(CLI::App& app) {
+    auto value = std::make_shared<std::string>();
+    CLI::App* set = app.add_subcommand("set", "write a parameter, then read it back");
+    set->require_subcommand(1, 1);
+    CLI::App* temperature = set->add_subcommand("temperature-offset", "-10.00 to 10.00 (°C)");
+    CLI::App* humidity = set->add_subcommand("humidity-offset", "-10.00 to 10.00 (%RH)");
+    CLI::App* baud = set->add_subcommand(
+        "baud", "2400, 4800, 9600 or 19200; then reads at the new rate to confirm");
+    // Not required here: a missing value gets the same message, with the range, as a bad one.
+    for (CLI::App* sub : {temperature, humidity, baud})
+        sub->add_option("value", *value, "the new value")->type_name("VALUE");
+    return {set, [=](Invocation& inv, ValueChecks& c) {
+                inv.verb = Invocation::Set;
+                if (*baud) {
+                    inv.set.target = SetOptions::Baud;
+                    c.take(inv.set.value,
+                           [&](std::string& e) { return parseBaud(*value, "set baud", e); });
+                    return;
+                }
+                const bool humidityOffset = static_cast<bool>(*humidity);
+                inv.set.target =
+                    humidityOffset ? SetOptions::HumidityOffset : SetOptions::TemperatureOffset;
+                c.take(inv.set.value, [&](std::string& e) {
+                    return parseOffset(
+                        *value, humidityOffset ? "set humidity-offset" : "set temperature-offset",
+                        e);
+                });
+            }};
+}
+
+} // namespace ht2207k::cli
