@@ -1,12 +1,12 @@
 #include "cli/option_values.h"
 
+#include "modbus/number_text.h"
+#include "modbus/register_word.h"
 #include "modbus/sensor_registers.h"
+#include "serial/seriallink.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <type_traits>
 
 namespace ht2207k::cli {
 
@@ -14,46 +14,29 @@ using namespace modbus;
 
 namespace {
 
-template <typename T> std::optional<T> number(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-    }
-    return value;
-}
-
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
+}
+
+std::nullopt_t refuse(std::string_view option, std::string_view accepts, std::string_view text,
+                      std::string& error) {
+    error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
+    return std::nullopt;
 }
 
 template <typename T>
 std::optional<T> ranged(std::string_view text, std::string_view option, T lo, T hi,
                         std::string_view accepts, std::string& error) {
     const std::optional<T> value = number<T>(text);
-    if (!value || *value < lo || *value > hi) {
-        error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
-        return std::nullopt;
-    }
+    if (!value || *value < lo || *value > hi)
+        return refuse(option, accepts, text, error);
     return value;
 }
 
-// A decimal in hundredths; from_chars reads a point whatever the locale.
-std::optional<int> hundredths(std::string_view text, std::string_view option, double lo, double hi,
-                              std::string_view accepts, std::string& error) {
-    // A leading '+' is what people type for a positive offset.
-    const std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
-    const std::optional<double> value = number<double>(digits);
-    const long rounded = value ? std::lround(*value * 100) : 0;
-    if (!value || rounded < std::lround(lo * 100) || rounded > std::lround(hi * 100)) {
-        error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
-        return std::nullopt;
-    }
-    return static_cast<int>(rounded);
+// A decimal as a single-precision number, which is how the window reads a typed value too.
+// A leading '+' is what people type for a positive offset.
+std::optional<float> decimal(std::string_view text) {
+    return number<float>(text.starts_with('+') ? text.substr(1) : text);
 }
 
 } // namespace
@@ -104,15 +87,23 @@ std::optional<int> parseSamples(std::string_view text, std::string& error) {
 }
 
 std::optional<int> parseOffset(std::string_view text, std::string_view option, std::string& error) {
-    const double limit = kMaxOffset / static_cast<double>(kValueScale);
-    return hundredths(text, option, -limit, limit, "a value from -10.00 to 10.00", error);
+    // The window's rule, so that the same text writes the same register word from both.
+    const std::optional<float> value = decimal(text);
+    if (!value || !isOffsetValue(*value))
+        return refuse(option, "a value from -10.00 to 10.00", text, error);
+    return hundredths(*value);
 }
 
 std::optional<int> parseReference(std::string_view text, std::string_view option, double lo,
                                   double hi, std::string& error) {
+    const std::optional<float> value = decimal(text);
+    const std::optional<int> h =
+        value && *value >= lo && *value <= hi ? hundredths(*value) : std::nullopt;
+    if (h)
+        return h;
     char accepts[64];
     std::snprintf(accepts, sizeof accepts, "a reading from %g to %g", lo, hi);
-    return hundredths(text, option, lo, hi, accepts, error);
+    return refuse(option, accepts, text, error);
 }
 
 std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string& error) {
@@ -170,7 +161,7 @@ std::optional<int> comNumber(std::string_view port) {
     if (!com || port[3] == '0' || port[3] == '+' || port[3] == '-')
         return std::nullopt;
     const std::optional<int> n = number<int>(port.substr(3));
-    if (!n || *n < 1 || *n > 256)
+    if (!n || *n < 1 || *n > serial::SerialLink::kMaxCommPort)
         return std::nullopt;
     return n;
 }

@@ -5,36 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace ht2207k::cli {
 
 using namespace modbus;
-
-namespace {
-
-// The local time's fields and its offset from UTC in seconds.
-struct LocalTime {
-    std::tm fields{};
-    long offset = 0;
-};
-
-LocalTime localTime(std::time_t t) {
-    LocalTime local;
-#ifdef _WIN32
-    localtime_s(&local.fields, &t);
-    std::tm utc{};
-    gmtime_s(&utc, &t);
-    utc.tm_isdst = local.fields.tm_isdst;
-    local.offset = static_cast<long>(std::difftime(std::mktime(&local.fields), std::mktime(&utc)));
-#else
-    localtime_r(&t, &local.fields);
-    local.offset = local.fields.tm_gmtoff;
-#endif
-    return local;
-}
-
-} // namespace
 
 std::string twoDecimals(double value) {
     // to_chars ignores the locale, unlike printf.
@@ -48,26 +22,6 @@ std::string twoDecimals(double value) {
 
 std::string hundredthsText(int hundredths) {
     return twoDecimals(hundredths / static_cast<double>(kValueScale));
-}
-
-std::string isoLocalTime(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto ms = time_point_cast<milliseconds>(time);
-    long long sinceEpoch = ms.time_since_epoch().count();
-    long long seconds = sinceEpoch / 1000;
-    long long millis = sinceEpoch % 1000;
-    if (millis < 0) {
-        millis += 1000;
-        --seconds;
-    }
-    const LocalTime local = localTime(static_cast<std::time_t>(seconds));
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local.fields);
-    const long offset = local.offset < 0 ? -local.offset : local.offset;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s.%03lld%c%02ld:%02ld", date, millis,
-                  local.offset < 0 ? '-' : '+', offset / 3600, offset % 3600 / 60);
-    return text;
 }
 
 const std::string& csvHeader() {

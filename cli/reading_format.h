@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/option_values.h"
+#include "modbus/local_time.h"
 #include "modbus/sensor_registers.h"
 
 #include <chrono>
@@ -28,9 +29,6 @@ std::string twoDecimals(double value);
 
 // A value kept in hundredths (an offset, an average), as twoDecimals gives it.
 std::string hundredthsText(int hundredths);
-
-// ISO 8601 local time with milliseconds and the UTC offset: 2026-12-31T10:15:02.125+01:00.
-std::string isoLocalTime(std::chrono::system_clock::time_point time);
 
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view text);

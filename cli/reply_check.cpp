@@ -10,16 +10,14 @@ using namespace modbus;
 
 namespace {
 
-constexpr std::uint8_t kExceptionBit = 0x80;
-
 const char* exceptionMeaning(std::uint8_t code) {
     // Modbus application protocol, 7: the exception codes.
     switch (code) {
-    case 0x01:
+    case kIllegalFunction:
         return "illegal function: the sensor does not know this request";
-    case 0x02:
+    case kIllegalDataAddress:
         return "illegal data address: the sensor has no such register";
-    case 0x03:
+    case kIllegalDataValue:
         return "illegal data value: the sensor refused the value";
     case 0x04:
         return "slave device failure";
@@ -39,11 +37,11 @@ std::size_t replyLength(std::span<const std::uint8_t> start) {
     if (start[1] == kFnReadHolding) {
         if (start.size() < 3)
             return 0;
-        return 3u + start[2] + 2u;
+        return kReadReplyOverhead + start[2]; // start[2] counts the register bytes
     }
     if (start[1] == kFnWriteSingle)
-        return 8;
-    return 5;
+        return kEchoLength;
+    return kExceptionReplyLength;
 }
 
 ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,

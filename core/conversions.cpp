@@ -133,21 +133,16 @@ std::optional<double> wholePartOf(std::string_view text) {
     return wholePart(*value);
 }
 
-double roundHalfEven(double value) {
-    const double down = std::floor(value);
-    const double diff = value - down;
-    if (diff > 0.5)
-        return down + 1;
-    if (diff < 0.5)
-        return down;
-    return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
 std::optional<std::uint8_t> toByte(double value) {
     const double r = roundHalfEven(value);
     if (!(r >= 0 && r <= 255))
         return std::nullopt;
     return static_cast<std::uint8_t>(r);
+}
+
+std::optional<std::uint8_t> wholeByteOf(std::string_view text) {
+    const std::optional<double> whole = wholePartOf(text);
+    return whole ? toByte(*whole) : std::nullopt;
 }
 
 std::string numberText(double value) {

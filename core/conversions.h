@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/register_word.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,12 +27,15 @@ double wholePart(double value);
 // Whole part of a numeric text; no value when the text is not numeric.
 std::optional<double> wholePartOf(std::string_view text);
 
-// Nearest integer, ties to the even neighbour: 2.5 gives 2, 3.5 gives 4.
-double roundHalfEven(double value);
+// Nearest integer, ties to the even neighbour: the rounding of the register words.
+using modbus::roundHalfEven;
 
 // Byte conversion: rounded half to even, then it must lie in 0..255; otherwise no value
 // (the overflow failure).
 std::optional<std::uint8_t> toByte(double value);
+// The byte conversion of a numeric text's whole part; no value when the text is not numeric
+// or the whole part does not fit the byte.
+std::optional<std::uint8_t> wholeByteOf(std::string_view text);
 
 // Shortest decimal text, up to 15 significant digits: 2 gives "2", 2.5 gives "2.5", -3 "-3".
 std::string numberText(double value);

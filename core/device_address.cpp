@@ -2,6 +2,7 @@
 
 #include "core/request_common.h"
 #include "modbus/hex_text.h"
+#include "modbus/sensor_registers.h"
 #include "serial/seriallink.h"
 
 #include <optional>
@@ -13,13 +14,8 @@ using namespace serial;
 
 namespace {
 
-constexpr std::uint8_t kAddressRegisterHigh = 0x0B; // register 0B00 holds the bus address
-constexpr double kMaxStation = 250;
-constexpr int kAddressReplyLength = 7; // address, 03, byte count 2, one register, CRC
-// The address read is armed at 6 although 7 bytes are expected; the reply handler takes
-// whatever waits when it is notified.
-constexpr int kAddressReadThreshold = 6;
-constexpr int kEchoLength = 6; // a write is echoed as its six leading bytes
+// One register from the address read: address, 03, byte count, the register and the CRC.
+constexpr int kAddressReplyLength = static_cast<int>(readReplyLength(kProbeCount));
 
 } // namespace
 
@@ -30,12 +26,12 @@ void readAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& lin
 
     prepareLink(link);
 
-    Frame frame{kReadAddressStation, kFnReadHolding, 0, 0, 0, 1, 0, 0};
-    sealRequest(state, frame);
+    const Frame frame =
+        buildRequest(state, kProbeStation, kFnReadHolding, kProbeRegister, kProbeCount);
     state.RecvLen = kAddressReplyLength;
 
     state.CmdHex = requestText(frame);
-    link.setRThreshold(kAddressReadThreshold);
+    link.setRThreshold(kShortReplyThreshold);
     view.setText(TextBox::txtCommand, state.CmdHex);
     sendIfOpen(view, link, frame);
 }
@@ -61,7 +57,7 @@ void changeAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& l
     // Only the new address is held to 1..250; an old one of 251..255 still goes out. Neither
     // may leave the byte, or the frame would be built from garbage.
     const std::optional<std::uint8_t> oldStation = toByte(*oldWhole);
-    if (*newWhole > kMaxStation || *newWhole < 0 || !oldStation) {
+    if (*newWhole > kMaxAddress || *newWhole < 0 || !oldStation) {
         view.messageBox("请指定正确的设备地址，正确值范围为1-250!");
         return;
     }
@@ -72,10 +68,9 @@ void changeAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& l
 
     prepareLink(link);
 
-    Frame frame{*oldStation, kFnWriteSingle, kAddressRegisterHigh, 0, 0, newStation, 0, 0};
-    sealRequest(state, frame);
+    const Frame frame = buildRequest(state, *oldStation, kFnWriteSingle, kRegAddress, newStation);
 
-    state.RecvLen = kEchoLength;
+    state.RecvLen = kShortReplyThreshold;
     state.CmdHex = requestText(frame);
     link.setRThreshold(state.RecvLen);
     view.setText(TextBox::txtCommand, state.CmdHex);

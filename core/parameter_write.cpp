@@ -2,8 +2,11 @@
 
 #include "core/request_common.h"
 #include "modbus/hex_text.h"
+#include "modbus/register_word.h"
+#include "modbus/sensor_registers.h"
 #include "serial/seriallink.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ht2207k::core {
@@ -17,25 +20,21 @@ constexpr int kTempOffsetRow = 0;
 constexpr int kHumidityOffsetRow = 1;
 constexpr int kBaudRow = 2;
 
-constexpr std::uint8_t kParameterRegisterHigh = 0x0A; // 0A00 + 2n
-constexpr double kWordSpan = 65536;
-constexpr int kEchoLength = 6; // the sensor echoes the six leading bytes of a write
-
 const char* const kNotNumericMessage = "你输入的值有误，请输入0-9的数据，不能含字母！";
 const char* const kOffsetRangeMessage = "你输入的值有误，正确的值范围为-10到10!";
 const char* const kBaudMessage = "你输入的值有误，正确的值范围为2400,4800,9600或19200!";
-const char* const kStationMessage = "你输入的设备地址格式有误!";
 
 bool isOffsetRow(int n) {
     return n == kTempOffsetRow || n == kHumidityOffsetRow;
 }
 
-bool isSensorBaud(float x) {
-    return x == 2400.0f || x == 4800.0f || x == 9600.0f || x == 19200.0f;
+// Exactly one of the sensor's rates, as typed: 9600.5 is none.
+bool isSensorBaudValue(float x) {
+    return std::ranges::any_of(kSensorBauds,
+                               [x](int baud) { return x == static_cast<float>(baud); });
 }
 
-// The register word for row n, or the message that refuses the typed text. The arithmetic
-// is single precision on purpose: it decides where the halves and the wrap-around fall.
+// The register word for row n, or the message that refuses the typed text.
 struct Encoded {
     std::uint16_t word = 0;
     const char* refusal = nullptr; // set when the text cannot be sent
@@ -46,32 +45,17 @@ Encoded encodeValue(int n, const std::string& text) {
     const std::optional<float> value = singleValue(text);
     if (!value)
         return {0, kNotNumericMessage};
-    float x = *value;
+    const float x = *value;
 
-    if (isOffsetRow(n) && (x < -10.0f || x > 10.0f))
-        return {0, kOffsetRangeMessage};
-    if (n == kBaudRow && !isSensorBaud(x))
+    if (isOffsetRow(n)) {
+        // The sensor keeps offsets in hundredths.
+        const std::optional<std::uint16_t> word = offsetWord(x);
+        return word ? Encoded{*word, nullptr} : Encoded{0, kOffsetRangeMessage};
+    }
+    if (n == kBaudRow && !isSensorBaudValue(x))
         return {0, kBaudMessage};
-
-    if (isOffsetRow(n))
-        x = x * 100.0f; // the sensor keeps offsets in hundredths
-    if (x < 0.0f)
-        x = x + static_cast<float>(kWordSpan); // two's complement on the wire
-
-    double r = roundHalfEven(x);
-    // A tiny negative offset lands on 65536 after the float sum: it is an offset of zero.
-    if (isOffsetRow(n) && r == kWordSpan)
-        r = 0;
-    if (!(r >= 0 && r < kWordSpan))
-        return {0, kNotNumericMessage};
-    return {static_cast<std::uint16_t>(r), nullptr};
-}
-
-std::optional<std::uint8_t> stationByte(const std::string& text) {
-    const std::optional<double> whole = wholePartOf(text);
-    if (!whole)
-        return std::nullopt;
-    return toByte(*whole);
+    const std::optional<std::uint16_t> word = registerWord(x);
+    return word ? Encoded{*word, nullptr} : Encoded{0, kNotNumericMessage};
 }
 
 } // namespace
@@ -86,7 +70,7 @@ void writeParameter(ConsoleState& state, ConsoleView& view, serial::SerialLink& 
         view.messageBox(value.refusal);
         return;
     }
-    const std::optional<std::uint8_t> station = stationByte(view.text(TextBox::txtStationID));
+    const std::optional<std::uint8_t> station = wholeByteOf(view.text(TextBox::txtStationID));
     if (!station) {
         view.messageBox(kStationMessage);
         return;
@@ -98,19 +82,11 @@ void writeParameter(ConsoleState& state, ConsoleView& view, serial::SerialLink& 
 
     prepareLink(link);
 
-    const std::uint16_t word = value.word;
-    Frame frame{*station,
-                kFnWriteSingle,
-                kParameterRegisterHigh,
-                static_cast<std::uint8_t>(2 * n),
-                static_cast<std::uint8_t>(word / 256),
-                static_cast<std::uint8_t>(word % 256),
-                0,
-                0};
-    sealRequest(state, frame);
+    const Frame frame =
+        buildRequest(state, *station, kFnWriteSingle, parameterRegister(n), value.word);
 
-    state.RecvLen = kEchoLength;
-    link.setRThreshold(kEchoLength);
+    state.RecvLen = kShortReplyThreshold;
+    link.setRThreshold(kShortReplyThreshold);
 
     state.CmdHex = requestText(frame);
     view.setText(TextBox::txtCommand, state.CmdHex);

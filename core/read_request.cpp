@@ -2,6 +2,7 @@
 
 #include "core/request_common.h"
 #include "modbus/hex_text.h"
+#include "modbus/sensor_registers.h"
 #include "serial/seriallink.h"
 
 #include <optional>
@@ -13,11 +14,10 @@ using namespace serial;
 
 namespace {
 
+// The sensor holds eight registers: a read asks for one to all of them.
 constexpr double kMinCount = 1;
-constexpr double kMaxCount = 8;
-constexpr int kReplyOverhead = 5; // address, function, byte count and the two CRC bytes
+constexpr double kMaxCount = kRegisterCount;
 
-const char* const kStationMessage = "你输入的设备地址格式有误!";
 const char* const kFunctionMessage = "你输入的功能码格式有误!";
 const char* const kCountMessage = "你输入的数据长度格式有误!";
 const char* const kStartMessage = "你输入的起始地址格式有误!";
@@ -33,16 +33,11 @@ struct ReadFields {
     const char* refusal = nullptr;
 };
 
-std::optional<std::uint8_t> wholeByte(const std::string& text) {
-    const std::optional<double> whole = wholePartOf(text);
-    return whole ? toByte(*whole) : std::nullopt;
-}
-
 // Each field is checked in full at its place in the order station, function, count, start,
 // count range, so the first field that cannot go into its byte is the one reported. A byte
 // out of range is refused rather than sent as 00: station 00 is the broadcast address.
 ReadFields readFields(const ConsoleView& view) {
-    const std::optional<std::uint8_t> station = wholeByte(view.text(TextBox::txtStationID));
+    const std::optional<std::uint8_t> station = wholeByteOf(view.text(TextBox::txtStationID));
     if (!station)
         return {.refusal = kStationMessage};
 
@@ -56,7 +51,7 @@ ReadFields readFields(const ConsoleView& view) {
     if (!count)
         return {.refusal = kCountMessage};
 
-    const std::optional<std::uint8_t> start = wholeByte(view.text(TextBox::txtStartID));
+    const std::optional<std::uint8_t> start = wholeByteOf(view.text(TextBox::txtStartID));
     if (!start)
         return {.refusal = kStartMessage};
 
@@ -104,10 +99,10 @@ void readData(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) 
     view.showIndicator(IndicatorState::Busy);
     prepareLink(link);
 
-    Frame frame{fields.station, fields.function, 0, fields.start, 0, fields.count, 0, 0};
-    sealRequest(state, frame);
+    const Frame frame =
+        buildRequest(state, fields.station, fields.function, fields.start, fields.count);
 
-    state.RecvLen = static_cast<std::int16_t>(kReplyOverhead + 2 * frame[5]);
+    state.RecvLen = static_cast<std::int16_t>(readReplyLength(fields.count));
     link.setRThreshold(state.RecvLen);
     state.OpMode = OpReadData;
     sendFrame(link, frame);

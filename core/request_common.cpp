@@ -7,7 +7,6 @@
 namespace ht2207k::core {
 
 using namespace modbus;
-
 using namespace serial;
 
 void prepareLink(serial::SerialLink& link) {
@@ -17,10 +16,12 @@ void prepareLink(serial::SerialLink& link) {
     link.setRThreshold(0);
 }
 
-void sealRequest(ConsoleState& state, Frame& frame) {
-    const CrcBytes crc = sealFrame(frame);
-    state.HiByte = crc.HiByte;
-    state.LoByte = crc.LoByte;
+Frame buildRequest(ConsoleState& state, std::uint8_t station, std::uint8_t function,
+                   std::uint16_t word1, std::uint16_t word2) {
+    const Frame frame = buildFrame(station, function, word1, word2);
+    state.HiByte = frame[6];
+    state.LoByte = frame[7];
+    return frame;
 }
 
 void sendFrame(serial::SerialLink& link, const Frame& frame) {

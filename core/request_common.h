@@ -3,6 +3,7 @@
 #include "core/console_state.h"
 #include "modbus/frame.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ht2207k::serial {
@@ -15,8 +16,18 @@ namespace ht2207k::core {
 // until the new frame is armed: InBufferCount 0, InputLen 0, InputMode 1, RThreshold 0.
 void prepareLink(serial::SerialLink& link);
 
-// Seals the frame with its CRC and keeps the two CRC bytes in HiByte and LoByte.
-void sealRequest(ConsoleState& state, modbus::Frame& frame);
+// The read and the write refuse a station address that is not numeric or does not fit its
+// byte with this message.
+inline constexpr char kStationMessage[] = "你输入的设备地址格式有误!";
+
+// The write, the address change and the address read arm the link at 6 received bytes, short
+// of their replies (an echo is 8 bytes, the address reply 7): the reply handler takes whatever
+// waits when it is notified.
+constexpr int kShortReplyThreshold = 6;
+
+// The request, sealed with its CRC, whose two CRC bytes are kept in HiByte and LoByte.
+modbus::Frame buildRequest(ConsoleState& state, std::uint8_t station, std::uint8_t function,
+                           std::uint16_t word1, std::uint16_t word2);
 
 // Sends the eight frame bytes.
 void sendFrame(serial::SerialLink& link, const modbus::Frame& frame);

@@ -9,6 +9,9 @@ namespace ht2207k::modbus {
 // Two uppercase hex digits, zero-padded: 00, 0A, FF.
 std::string FormatHex(std::uint8_t b);
 
+// The bytes as FormatHex pairs between single blanks: "01 03 ... C9"; no bytes, empty text.
+std::string hexText(std::span<const std::uint8_t> bytes);
+
 // Sent-data spelling: each byte followed by a blank ("01 03 ... C9 ").
 std::string requestText(std::span<const std::uint8_t> bytes);
 

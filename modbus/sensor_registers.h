@@ -6,8 +6,9 @@
 
 namespace ht2207k::modbus {
 
-// The HT2207K's register map: what the sensor answers and takes, shared by the simulated
-// sensor and ht2207k-cli. (The window decodes replies its own way and does not use this.)
+// The HT2207K's register map: what the sensor answers and takes, shared by the window, the
+// simulated sensor and ht2207k-cli. The window decodes replies by a policy of its own
+// (core/reply_handler), not with decodeReading.
 
 // Holding registers read with function 03. 0..3 are 16-bit two's complement in hundredths
 // (°C, %RH); 4 is the baud rate, unsigned; 5..7 are reserved and read as 0.
@@ -24,6 +25,13 @@ constexpr std::uint16_t kRegTemperatureOffset = 0x0A00; // hundredths of °C
 constexpr std::uint16_t kRegHumidityOffset = 0x0A02;    // hundredths of %RH
 constexpr std::uint16_t kRegBaud = 0x0A04;              // 2400, 4800, 9600 or 19200
 constexpr std::uint16_t kRegAddress = 0x0B00;           // 1..250
+
+// The window's parameter row n writes register 0A00 + 2n: the two offsets and the baud rate,
+// and on its hidden rows 3..5 the registers 0A06, 0A08 and 0A0A, which the sensor does not
+// know.
+constexpr std::uint16_t parameterRegister(int n) {
+    return static_cast<std::uint16_t>(kRegTemperatureOffset + 2 * n);
+}
 
 // The address read: every HT2207K answers a one-register read of register 0 at station 250,
 // whatever its own address, with that address in byte 0 of the reply. Two sensors on one bus

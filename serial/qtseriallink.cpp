@@ -11,9 +11,6 @@ namespace ht2207k::serial {
 
 namespace {
 
-// The highest COM number the Windows control accepts.
-constexpr int kMaxCommPort = 255;
-
 struct LineSettings {
     qint32 baudRate;
     QSerialPort::Parity parity;

@@ -14,6 +14,9 @@ class SerialLink {
 public:
     virtual ~SerialLink() = default;
 
+    // The COM numbers a link takes: 1 to 255, as the Windows control does.
+    static constexpr int kMaxCommPort = 255;
+
     // COM number of the port. Set while closed; returns false, keeping the previous number,
     // when the link refuses the number.
     virtual bool setCommPort(int number) = 0;

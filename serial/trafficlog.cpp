@@ -1,12 +1,14 @@
 #include "serial/trafficlog.h"
 
+#include "modbus/hex_text.h"
+#include "modbus/local_time.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -52,21 +54,15 @@ QString firstLine(const QString& path) {
 } // namespace
 
 QString trafficLogTime(const QDateTime& time) {
-    const int offset = time.offsetFromUtc() / 60; // minutes east of UTC
-    const int magnitude = std::abs(offset);
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
-           (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2")
-               .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
-               .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QString::fromStdString(
+        modbus::isoTimeText({date.year(), date.month(), date.day(), clock.hour(), clock.minute(),
+                             clock.second(), clock.msec(), time.offsetFromUtc()}));
 }
 
 QString trafficLogBytes(std::span<const std::uint8_t> bytes) {
-    QStringList pairs;
-    pairs.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::uint8_t b : bytes)
-        pairs << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return pairs.join(QLatin1Char(' '));
+    return QString::fromStdString(modbus::hexText(bytes));
 }
 
 QString trafficLogLine(const QDateTime& time, TrafficDirection direction,

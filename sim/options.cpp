@@ -1,35 +1,21 @@
 #include "sim/options.h"
 
+#include "modbus/number_text.h"
+#include "modbus/register_word.h"
 #include "sim/climate.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
-#include <type_traits>
 
 namespace ht2207k::sim {
 
 using namespace modbus;
 
 namespace {
-
-template <typename T> std::optional<T> number(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc{} || ptr != end || text.empty())
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-    }
-    return value;
-}
 
 // What the parse collects before the sensors are put together.
 struct Parsed {
@@ -89,14 +75,14 @@ public:
             help, repeated);
     }
 
+    // A reading typed in degrees or percent, kept in hundredths as the window writes the
+    // same text; lo and hi are in hundredths.
     void hundredths(const std::string& name, const std::string& label, const std::string& expects,
                     int lo, int hi, int Measurement::*field, const std::string& help) {
-        ranged<double>(
-            name, label, expects, lo / 100.0, hi / 100.0,
-            [field](Parsed& p, double v) {
-                p.options.start.*field = static_cast<int>(std::lround(v * 100));
-            },
-            help);
+        const float scale = kValueScale;
+        ranged<float>(
+            name, label, expects, static_cast<float>(lo) / scale, static_cast<float>(hi) / scale,
+            [field](Parsed& p, float v) { p.options.start.*field = *modbus::hundredths(v); }, help);
     }
 
     void share(const std::string& name, double FaultOptions::*field, const std::string& help) {

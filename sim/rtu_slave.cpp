@@ -11,8 +11,8 @@ namespace {
 
 // Function 03 may ask for up to 125 registers (Modbus application protocol, 6.3).
 constexpr int kMaxReadCount = 125;
-constexpr std::size_t kMinFrame = 4;      // address, function, two CRC bytes
-constexpr std::size_t kRequestLength = 8; // functions 03 and 06 always have this length
+constexpr std::size_t kMinFrame = 4;                 // address, function, two CRC bytes
+constexpr std::size_t kRequestLength = kFrameLength; // functions 03 and 06 always have it
 
 std::uint16_t word(std::span<const std::uint8_t> frame, std::size_t at) {
     return static_cast<std::uint16_t>(frame[at] << 8 | frame[at + 1]);
@@ -24,7 +24,7 @@ SlaveReply answer(std::vector<std::uint8_t> bytes) {
 }
 
 SlaveReply exception(const SensorState& sensor, std::uint8_t function, std::uint8_t code) {
-    return answer({sensor.address, static_cast<std::uint8_t>(function | 0x80), code});
+    return answer({sensor.address, static_cast<std::uint8_t>(function | kExceptionBit), code});
 }
 
 SlaveReply readRegisters(const SensorState& sensor, const Measurement& now,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/crc16.h"
+#include "modbus/frame.h"
 #include "sim/sensor_model.h"
 
 #include <cstdint>
@@ -22,11 +23,6 @@ struct SlaveReply {
     Outcome outcome = Outcome::TooShort;
     std::vector<std::uint8_t> bytes; // the whole reply with its CRC, empty unless Answered
 };
-
-// Modbus exception codes (Modbus application protocol, 7).
-constexpr std::uint8_t kIllegalFunction = 0x01;
-constexpr std::uint8_t kIllegalDataAddress = 0x02;
-constexpr std::uint8_t kIllegalDataValue = 0x03;
 
 // Answers one complete RTU request as the HT2207K does, and applies a write to `sensor`
 // (the reply still carries the old address and goes out at the old baud rate; the caller

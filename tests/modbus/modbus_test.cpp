@@ -1,6 +1,7 @@
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
+#include "modbus/sensor_registers.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(Frame, SealOverwritesWhateverTheCrcBytesHeld) {
 TEST(Frame, BuildPutsWordsHighByteFirst) {
     EXPECT_EQ(buildFrame(0x01, kFnWriteSingle, 0x0A02, 0xFF38),
               (Frame{0x01, 0x06, 0x0A, 0x02, 0xFF, 0x38, 0x6B, 0xF0}));
-    EXPECT_EQ(buildFrame(kReadAddressStation, kFnReadHolding, 0, 1),
+    EXPECT_EQ(buildFrame(kProbeStation, kFnReadHolding, kProbeRegister, kProbeCount),
               (Frame{0xFA, 0x03, 0x00, 0x00, 0x00, 0x01, 0x91, 0x81}));
 }
 
@@ -110,6 +111,14 @@ TEST(HexText, ReceivedTextStartsEachByteWithABlank) {
     EXPECT_EQ(receivedText(Bytes{0x01, 0x03, 0x02, 0x00, 0x05}), " 01 03 02 00 05");
     EXPECT_EQ(receivedText(Bytes{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}), " 0A 0B 0C 0D 0E 0F");
     EXPECT_EQ(receivedText(Bytes{}), "");
+}
+
+TEST(HexText, PlainTextPutsOneBlankBetweenBytesAndNoneAround) {
+    EXPECT_EQ(hexText(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9}),
+              "01 03 00 00 00 05 85 C9");
+    EXPECT_EQ(hexText(Bytes{0x0A}), "0A");
+    EXPECT_EQ(hexText(Bytes{}), "");
+    EXPECT_EQ(requestText(Bytes{}), "");
 }
 
 } // namespace

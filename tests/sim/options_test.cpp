@@ -58,7 +58,7 @@ TEST(Options, EveryOptionIsTakenInBothSpellings) {
                                                   error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->sensors, (std::vector<SensorOptions>{{.address = 7, .baud = 19200}}));
-    EXPECT_EQ(o->start.temperature, -1235);
+    EXPECT_EQ(o->start.temperature, -1234); // -1234.5 in single precision, to the even neighbour
     EXPECT_EQ(o->start.humidity, 9950);
     EXPECT_EQ(o->link, "/tmp/ttyHT");
     EXPECT_EQ(o->device, "/dev/ttyUSB0");
