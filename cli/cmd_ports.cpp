@@ -1,9 +1,10 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
+#include "cli/standard_output.h"
 #include "serial/comport.h"
 
-#include <cstdio>
+#include <string>
 
 namespace ht2207k::cli {
 
@@ -35,10 +36,10 @@ std::string state(const QString& device) {
 
 int runPorts() {
     const QStringList devices = comPortDevices(kListedPorts);
+    std::string list;
     for (int i = 0; i < devices.size(); ++i)
-        std::printf("COM%d\t%s\n", i + 1, state(devices[i]).c_str());
-    std::fflush(stdout);
-    return kExitDone;
+        list += "COM" + std::to_string(i + 1) + "\t" + state(devices[i]) + "\n";
+    return writeOut(list) ? kExitDone : kExitOutputLost;
 }
 
 } // namespace ht2207k::cli

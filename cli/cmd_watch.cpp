@@ -68,8 +68,10 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         const Outcome outcome = ask(line, readFrame(options.address), options.retries);
         tally.count(outcome.error);
         if (outcome.ok()) {
-            output.write(
-                {std::chrono::system_clock::now(), options.address, readingIn(outcome.reply)});
+            // Readings that go nowhere are not worth the polling: the watch ends, status 1.
+            if (!output.write(
+                    {std::chrono::system_clock::now(), options.address, readingIn(outcome.reply)}))
+                break;
         } else {
             printError("request " + std::to_string(tally.requests) + ": " +
                        failureMessage(outcome, line, options.address));

@@ -11,7 +11,7 @@ namespace {
 const char* const kFooter = R"(
 Exit status: 0 done, 2 bad usage or value (nothing sent), 3 the port cannot be opened,
 4 no valid reply after the retries (find: no sensor), 5 a write was answered but reading
-back does not show it, 1 (watch -o) readings that did not reach the file.
+back does not show it, 1 output that did not reach standard output or the watch -o file.
 
 Examples:
   ht2207k-cli ports

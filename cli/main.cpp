@@ -1,6 +1,8 @@
 // ht2207k-cli: the HT2207K sensor from the command line, for scripts and the field.
 
 #include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/standard_output.h"
 
 #include <cstdio>
 #include <string>
@@ -8,14 +10,9 @@
 
 using namespace ht2207k::cli;
 
-int main(int argc, char* argv[]) {
-    const ParsedCommandLine parsed =
-        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    std::fputs(parsed.out.c_str(), stdout);
-    std::fputs(parsed.err.c_str(), stderr);
-    if (!parsed.invocation)
-        return parsed.status;
-    const Invocation& inv = *parsed.invocation;
+namespace {
+
+int run(const Invocation& inv) {
     switch (inv.verb) {
     case Invocation::Ports:
         return runPorts();
@@ -30,5 +27,20 @@ int main(int argc, char* argv[]) {
     case Invocation::Calibrate:
         return runCalibrate(inv.global, inv.calibrate);
     }
-    return 2;
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const ParsedCommandLine parsed =
+        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.out.empty())
+        writeOut(parsed.out);
+    std::fputs(parsed.err.c_str(), stderr);
+    const int status = parsed.invocation ? run(*parsed.invocation) : parsed.status;
+    // A script must not read success when the readings, the list or the help went nowhere.
+    if (status == kExitDone && outputLost())
+        return kExitOutputLost;
+    return status;
 }

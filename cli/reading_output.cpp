@@ -1,6 +1,7 @@
 #include "cli/reading_output.h"
 
 #include "cli/csv_append.h"
+#include "cli/standard_output.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,14 +30,14 @@ bool ReadingOutput::put(std::FILE* to, const std::string& line) {
     return std::fflush(to) == 0 && written;
 }
 
-void ReadingOutput::writeLine(const std::string& line, const std::string& csvHeaderLine) {
-    if (m_format == Format::Csv && !m_headerDone)
-        put(stdout, csvHeaderLine);
+bool ReadingOutput::writeLine(const std::string& line, const std::string& csvHeaderLine) {
+    const std::string header =
+        m_format == Format::Csv && !m_headerDone ? csvHeaderLine + "\n" : std::string();
     m_headerDone = true;
-    put(stdout, line);
+    return writeOut(header + line + "\n");
 }
 
-void ReadingOutput::write(const StampedReading& reading) {
+bool ReadingOutput::write(const StampedReading& reading) {
     const std::string line = formatReading(reading, m_format);
     // The file first: a reading on the screen is already on disk.
     if (m_file) {
@@ -48,7 +49,7 @@ void ReadingOutput::write(const StampedReading& reading) {
                          "standard output\n",
                          m_filePath.c_str(), std::strerror(errno));
     }
-    writeLine(line, csvHeader());
+    return writeLine(line, csvHeader());
 }
 
 } // namespace ht2207k::cli

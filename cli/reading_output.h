@@ -18,9 +18,11 @@ public:
 
     // Opens FILE for appending; empty on success, else the cause.
     std::string appendTo(const std::string& path);
-    void write(const StampedReading& reading);
+    // Each returns false when the line did not reach standard output (the loss is reported
+    // there, once, and the program exits 1).
+    bool write(const StampedReading& reading);
     // A line of this command's own (calibrate's results), with the CSV header given.
-    void writeLine(const std::string& line, const std::string& csvHeaderLine);
+    bool writeLine(const std::string& line, const std::string& csvHeaderLine);
     // Readings the file did not take (a full disk, a removed USB stick).
     long lostInFile() const { return m_lost; }
 

@@ -513,4 +513,34 @@ TEST_F(CliOnPty, ReadAgreesWithMbpoll) {
         << poll.out;
 }
 
+TEST_F(CliOnPty, OutputThatCannotBeWrittenExitsOneInEveryCommand) {
+    ASSERT_TRUE(startSim());
+    const std::vector<std::vector<std::string>> invocations{
+        {"--help"},
+        {"--version"},
+        {"ports"},
+        {"read"},
+        {"-f", "csv", "read"},
+        {"watch", "-n", "3", "-i", "50"},
+        {"set", "temperature-offset", "0.5"},
+        {"-t", "60", "-r", "0", "find", "--from", "1", "--to", "2"},
+        {"calibrate", "--temperature", "25", "--samples", "1"},
+    };
+    for (const std::vector<std::string>& args : invocations) {
+        // The shell only points standard output at the full device and becomes the program.
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", HT2207K_CLI_PATH,
+                                       "-p", m_link};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const Finished full = runProgram("/bin/sh", shell, {}, kRunWait);
+        EXPECT_EQ(full.status, 1) << args.front() << ": " << full.err;
+        EXPECT_EQ(countOf(full.err, "cannot write to standard output: No space left on device"), 1u)
+            << args.front() << ": " << full.err;
+        // The watch ends at its first reading instead of polling on for nobody.
+        if (args.front() == "watch") {
+            EXPECT_NE(full.err.find("watch: 1 requests, 1 answered"), std::string::npos)
+                << full.err;
+        }
+    }
+}
+
 } // namespace
