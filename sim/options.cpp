@@ -10,12 +10,19 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 namespace ht2207k::sim {
 
 using namespace modbus;
 
 namespace {
+
+// A value our own checks refuse, with the message in our words. It is no CLI11 exception, so
+// CLI11 passes it on unchanged.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // What the parse collects before the sensors are put together.
 struct Parsed {
@@ -41,7 +48,7 @@ public:
         Parsed& parsed = m_parsed;
         const auto take = [name, expects, accept, &parsed](const std::string& value) {
             if (!accept(parsed, value))
-                throw CLI::ValidationError(name, "needs " + expects + ", not \"" + value + "\"");
+                throw Refusal(name + ": needs " + expects + ", not \"" + value + "\"");
         };
         CLI::Option* option = repeated ? m_app.add_option_function<std::vector<std::string>>(
                                              name,
@@ -99,10 +106,16 @@ public:
             help);
     }
 
+    // A flag stands alone: "--steady=1" is refused, "--steady=true" means "--steady".
     void flag(const std::string& name, bool Options::*field, const std::string& help) {
-        m_app.add_flag(name, m_parsed.options.*field, help)
-            ->disable_flag_override()
-            ->group(m_group);
+        const CLI::Validator alone(
+            [name](std::string& value) -> std::string {
+                if (!value.empty() && value != "true")
+                    throw Refusal(name + " takes no value");
+                return {};
+            },
+            "");
+        m_app.add_flag(name, m_parsed.options.*field, help)->check(alone)->group(m_group);
     }
 
 private:
@@ -206,17 +219,22 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
     app.set_help_flag("-h,--help", "show this text")->group("Other");
 }
 
-// CLI11's words for a missing value or a flag given one, made to name the option and
-// what it takes.
-std::string explain(const CLI::ParseError& e, const Parsed& parsed) {
-    std::string message = e.what();
-    const std::string flagValue = " was given a disallowed flag override";
-    if (message.ends_with(flagValue))
-        message = "--" + message.substr(0, message.size() - flagValue.size()) + " takes no value";
-    const auto known = parsed.expects.find(message.substr(0, message.find(": ")));
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && known != parsed.expects.end())
-        message = known->first + ": needs " + known->second;
-    return message + " (see --help)";
+// The option an ArgumentMismatch is about: CLI11 raises it for an option that needs a value
+// and comes last without one ("--baud", "--link=").
+std::string missingValue(std::span<const std::string_view> args, const Parsed& parsed) {
+    const std::string_view last = args.empty() ? std::string_view() : args.back();
+    const std::string name(last.substr(0, last.find('=')));
+    const auto known = parsed.expects.find(name);
+    if (known == parsed.expects.end())
+        return "an option needs a value";
+    return name + ": needs " + known->second;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args)
+        text += (text.empty() ? "" : " ") + arg;
+    return text;
 }
 
 // The sensors from the addresses and baud rates, in order.
@@ -255,13 +273,24 @@ std::optional<Options> parseOptions(std::span<const std::string_view> args, std:
     defineOptions(app, parsed);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
+    std::string message; // why the command line is refused
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         parsed.options.help = true;
         return parsed.options;
+    } catch (const Refusal& refusal) {
+        message = refusal.what();
+    } catch (const CLI::ArgumentMismatch&) {
+        message = missingValue(args, parsed);
+    } catch (const CLI::ExtrasError&) {
+        message = joined(app.remaining()) + ": not expected";
     } catch (const CLI::ParseError& e) {
-        error = explain(e, parsed);
+        // No other kind arises from these options; should one, CLI11's own words.
+        message = std::string("cannot read the command line: ") + e.what();
+    }
+    if (!message.empty()) {
+        error = message + " (see --help)";
         return std::nullopt;
     }
     if (!assembleSensors(parsed, error))

@@ -93,6 +93,7 @@ TEST(Options, NonsenseIsRefusedWithTheOptionNamedAndWhatItTakes) {
         {{"--vanish-after", "0"}, "1 or more"},
         {{"--link="}, "a path"},
         {{"--steady=yes"}, "no value"},
+        {{"--verbose=0"}, "no value"},
         {{"--colour"}, "not expected"},
         {{"stray"}, "not expected"},
         {{"--address", "1", "--address", "1"}, "twice"},
@@ -105,6 +106,18 @@ TEST(Options, NonsenseIsRefusedWithTheOptionNamedAndWhatItTakes) {
         EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+TEST(Options, TheWordsAreTheSimulatorsOwnAndNameTheOptionAtFault) {
+    std::string error;
+    EXPECT_FALSE(parseOptions(Args{"--address", "3", "--steady", "--link"}, error));
+    EXPECT_EQ(error, "--link: needs a path (see --help)");
+    EXPECT_FALSE(parseOptions(Args{"stray", "--steady", "--colour"}, error));
+    EXPECT_EQ(error, "stray --colour: not expected (see --help)");
+    EXPECT_FALSE(parseOptions(Args{"--line-time=1"}, error));
+    EXPECT_EQ(error, "--line-time takes no value (see --help)");
+    EXPECT_FALSE(parseOptions(Args{"--seed", "-1"}, error));
+    EXPECT_EQ(error, "--seed: needs a whole number, not \"-1\" (see --help)");
 }
 
 TEST(Options, RepeatedAddressesAreSensorsOnOneLineAtOneOrEachTheirOwnBaudRate) {
