@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/sensor_registers.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +26,8 @@ struct GlobalOptions {
 };
 
 struct ScanRange {
-    int from = 1;
-    int to = 249; // 250 is the station every sensor answers
+    int from = modbus::kMinAddress;
+    int to = modbus::kProbeStation - 1; // 250 is the station every sensor answers
 };
 
 std::optional<int> parseBaud(std::string_view text, std::string_view option, std::string& error);

@@ -1,4 +1,5 @@
 #include "cli/verb_options.h"
+#include "modbus/sensor_registers.h"
 
 #include <memory>
 #include <string>
@@ -7,8 +8,11 @@ namespace ht2207k::cli {
 
 namespace {
 
-constexpr double kMinReferenceTemperature = -40, kMaxReferenceTemperature = 125;
-constexpr double kMinReferenceHumidity = 0, kMaxReferenceHumidity = 100;
+// A reference lies within what the sensor measures.
+constexpr double kMinReferenceTemperature = modbus::kMinTemperature / 100.0,
+                 kMaxReferenceTemperature = modbus::kMaxTemperature / 100.0;
+constexpr double kMinReferenceHumidity = modbus::kMinHumidity / 100.0,
+                 kMaxReferenceHumidity = modbus::kMaxHumidity / 100.0;
 
 struct CalibrateTexts {
     std::string temperature, humidity, samples = "5";

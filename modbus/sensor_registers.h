@@ -41,6 +41,11 @@ constexpr std::uint16_t kProbeRegister = 0;
 constexpr std::uint16_t kProbeCount = 1;
 
 constexpr int kValueScale = 100; // registers 0..3 are in hundredths
+// What the sensor measures, in hundredths: -40.00 to 125.00 °C, 0 to 100.00 %RH.
+constexpr int kMinTemperature = -4000;
+constexpr int kMaxTemperature = 12500;
+constexpr int kMinHumidity = 0;
+constexpr int kMaxHumidity = 10000;
 constexpr int kMaxOffset = 1000; // ±10.00, in hundredths
 constexpr int kMinAddress = 1;
 constexpr int kMaxAddress = 250;

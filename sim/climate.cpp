@@ -8,6 +8,8 @@
 
 namespace ht2207k::sim {
 
+using namespace modbus;
+
 namespace {
 
 constexpr std::uint64_t kClimateStream = 1;

@@ -22,11 +22,6 @@ struct Climate {
     Wave humidity[2];
 };
 
-constexpr int kMinTemperature = -4000; // -40.00 °C
-constexpr int kMaxTemperature = 12500; // 125.00 °C
-constexpr int kMinHumidity = 0;
-constexpr int kMaxHumidity = 10000; // 100.00 %RH
-
 // Sensor 0 keeps the climate a seed has always given; each further sensor on the line gets
 // its own room from the same seed.
 Climate makeClimate(Measurement start, std::uint64_t seed, bool steady, int sensor = 0);
