@@ -15,6 +15,9 @@ packages=(
     desktop-file-utils file
     lintian appstream
     libclang-rt-14-dev
+    # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
+    # for the chart, and a German locale's sources for the test of a comma-decimal desktop.
+    qt6-charts-dev libqt6opengl6-dev qt6-svg-dev locales
 )
 
 missing=()

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "trend/bounds.h"
+#include "trend/events.h"
+#include "trend/log_parser.h"
+#include "trend/reference_join.h"
+#include "trend/statistics.h"
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ht2207k::trend {
+
+// One log as read so far.
+struct LogFile {
+    std::string path;
+    const LogParser* log = nullptr;
+};
+
+// The series the others are compared with: an address in one of the logs (0: the first
+// address the log holds), or in the first log that holds it.
+struct ReferenceChoice {
+    static constexpr std::size_t kAnyFile = std::numeric_limits<std::size_t>::max();
+    std::size_t file = kAnyFile;
+    int address = 0;
+};
+
+struct SeriesReport {
+    std::size_t file = 0;
+    int address = 1;
+    bool isReference = false;
+    SeriesStats stats;
+    std::optional<ReferenceStats> reference;
+    std::vector<SensorEvent> events;
+};
+
+struct TimeWindow {
+    Millis first = std::numeric_limits<Millis>::min();
+    Millis last = std::numeric_limits<Millis>::max();
+};
+
+// The statistics of every series over the window, each joined to the reference when there
+// is one (the reference itself is not compared with itself).
+std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
+                                  const std::optional<ReferenceChoice>& reference,
+                                  TimeWindow window = {});
+
+// The series of that address in that file (0: its first; kAnyFile: the first file holding
+// it), if the logs hold one.
+const Series* findSeries(const std::vector<LogFile>& files, std::size_t file, int address);
+
+// Limits an end-of-line test sets: each as an absolute value.
+struct Gates {
+    Bounds maxDrift; // |drift per 24 h|
+    Bounds maxError; // |reading - reference|, the largest
+};
+
+// What breaks a limit, one sentence each; a series with too little data to judge breaks it.
+std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Gates& gates);
+
+} // namespace ht2207k::trend

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "trend/analysis.h"
+
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace ht2207k::trend {
+
+// Draws the window's chart of these logs at `size`, off the screen, into a PNG or, by the
+// name's ending, an SVG file (through Qt SVG). False, with the cause in `error`, when the
+// file cannot be written.
+bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize size,
+                 QString* error);
+
+} // namespace ht2207k::trend

@@ -1,0 +1,48 @@
+#include "trend/events.h"
+
+#include <cmath>
+
+namespace ht2207k::trend {
+
+namespace {
+
+// Offsets have two decimals; a change below half a hundredth is the text's rounding.
+bool changed(double before, double after) {
+    if (std::isnan(before) || std::isnan(after))
+        return false;
+    return std::abs(after - before) >= 0.005;
+}
+
+} // namespace
+
+std::vector<SensorEvent> sensorEvents(const Series& series) {
+    std::vector<SensorEvent> events;
+    for (std::size_t i = 1; i < series.size(); ++i) {
+        const Millis t = series.time[i];
+        if (changed(series.temperatureOffset[i - 1], series.temperatureOffset[i]))
+            events.push_back({t, SensorEvent::What::TemperatureOffset,
+                              series.temperatureOffset[i - 1], series.temperatureOffset[i]});
+        if (changed(series.humidityOffset[i - 1], series.humidityOffset[i]))
+            events.push_back({t, SensorEvent::What::HumidityOffset, series.humidityOffset[i - 1],
+                              series.humidityOffset[i]});
+        // 0 stands for a log without the column.
+        if (series.baud[i - 1] != series.baud[i] && series.baud[i - 1] > 0 && series.baud[i] > 0)
+            events.push_back({t, SensorEvent::What::Baud, static_cast<double>(series.baud[i - 1]),
+                              static_cast<double>(series.baud[i])});
+    }
+    return events;
+}
+
+const char* eventColumn(SensorEvent::What what) {
+    switch (what) {
+    case SensorEvent::What::TemperatureOffset:
+        return "temperature_offset_c";
+    case SensorEvent::What::HumidityOffset:
+        return "humidity_offset_rh";
+    case SensorEvent::What::Baud:
+        break;
+    }
+    return "baud";
+}
+
+} // namespace ht2207k::trend

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "trend/series.h"
+
+#include <vector>
+
+namespace ht2207k::trend {
+
+// A setting of the sensor that changed between two rows: an offset written, a new baud rate.
+struct SensorEvent {
+    enum class What { TemperatureOffset, HumidityOffset, Baud };
+    Millis time = 0; // of the first row with the new value
+    What what = What::Baud;
+    double before = 0;
+    double after = 0;
+};
+
+std::vector<SensorEvent> sensorEvents(const Series& series);
+
+// The column name of what changed, as the logs write it: "temperature_offset_c", ...
+const char* eventColumn(SensorEvent::What what);
+
+} // namespace ht2207k::trend

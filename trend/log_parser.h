@@ -1,0 +1,58 @@
+#pragma once
+
+#include "trend/series.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht2207k::trend {
+
+// What a log file turned out to be, from its first line.
+enum class LogKind {
+    Unknown,    // no complete first line yet
+    WatchCsv,   // ht2207k-cli watch -f csv
+    TrafficLog, // ht2207k --log: only its reply lines with values are readings
+    Other,      // neither header: nothing in it is read
+};
+
+// Reads a log as it comes, in chunks of any size (a file being written is read again from
+// where the last read ended). A line is taken when its newline has come; a malformed line is
+// skipped and counted, never fatal. Each address becomes a series of its own.
+class LogParser {
+public:
+    void feed(std::string_view bytes);
+    // The file is complete: a last line without a newline was cut off, and is skipped.
+    void finish();
+
+    LogKind kind() const { return m_kind; }
+    std::size_t rows() const { return m_rows; }
+    std::size_t skipped() const { return m_skipped; }
+    // Lines of a traffic log that are not readings: requests, and replies without values.
+    std::size_t otherLines() const { return m_other; }
+    // In the order the addresses first appear.
+    const std::vector<Series>& series() const { return m_series; }
+
+private:
+    void line(std::string_view text);
+    bool header(std::string_view text);
+    bool row(std::string_view text);
+    Series& seriesFor(int address);
+
+    LogKind m_kind = LogKind::Unknown;
+    std::string m_pending; // a line whose newline has not come yet
+    std::string m_headerLine;
+    // Column positions from the header; -1 where it has none.
+    int m_time = -1, m_address = -1, m_direction = -1, m_bytes = -1, m_temperature = -1,
+        m_humidity = -1, m_temperatureOffset = -1, m_humidityOffset = -1, m_baud = -1;
+    std::size_t m_columns = 0;
+    std::size_t m_rows = 0;
+    std::size_t m_skipped = 0;
+    std::size_t m_other = 0;
+    std::vector<Series> m_series;
+    std::vector<std::string_view> m_fields;
+    std::vector<std::string> m_store; // quoted fields, unquoted
+};
+
+} // namespace ht2207k::trend

@@ -1,0 +1,236 @@
+// ht2207k-trend: a chart of logged readings, following the files as they grow, with the
+// statistics of what is in view; or, without a display, an export of the chart and a report
+// of the statistics, gated by limits for an end-of-line test.
+
+#include "trend/analysis.h"
+#include "trend/bounds.h"
+#include "trend/chart_export.h"
+#include "trend/report.h"
+#include "trend/trend_window.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace ht2207k::trend;
+
+namespace {
+
+// Scripts rely on these.
+enum ExitStatus {
+    kExitDone = 0,
+    kExitFailed = 1, // a file cannot be read, or the export cannot be written
+    kExitUsage = 2,
+    kExitBoundBroken = 6, // a series breaks --max-drift or --max-error
+};
+
+int usage(const QString& message) {
+    std::fprintf(stderr, "ht2207k-trend: %s\nTry 'ht2207k-trend --help'.\n", qPrintable(message));
+    return kExitUsage;
+}
+
+struct Options {
+    QStringList files;
+    QString exportPath;
+    QSize size{1600, 900};
+    QString report; // "", "text" or "json"
+    QString referenceFile;
+    int referenceAddress = 0;
+    Gates gates;
+    bool gated = false;
+    bool status = false;
+};
+
+// Nothing after printing the reason (the status is then kExitUsage).
+std::optional<Options> parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Chart of HT2207K readings logged by ht2207k-cli watch -f csv or ht2207k --log."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("log files to show"),
+                                 QStringLiteral("FILE..."));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"),
+        QStringLiteral("Draw the chart into PATH (.png or .svg) and exit."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+                                        QStringLiteral("Size of the export (default 1600x900)."),
+                                        QStringLiteral("WxH"));
+    const QCommandLineOption reportOption(
+        QStringLiteral("report"), QStringLiteral("Print the statistics as text or json and exit."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption referenceOption(QStringLiteral("reference"),
+                                             QStringLiteral("Compare every series with this log."),
+                                             QStringLiteral("REF"));
+    const QCommandLineOption referenceAddressOption(
+        QStringLiteral("reference-address"),
+        QStringLiteral("The address that is the reference (in REF, or else in the files)."),
+        QStringLiteral("N"));
+    const QCommandLineOption maxDriftOption(
+        QStringLiteral("max-drift"),
+        QStringLiteral("Exit 6 when |drift per 24 h| is above, e.g. 0.2C,1.0RH."),
+        QStringLiteral("LIMITS"));
+    const QCommandLineOption maxErrorOption(
+        QStringLiteral("max-error"),
+        QStringLiteral("Exit 6 when |reading - reference| is above, e.g. 0.5C,3RH."),
+        QStringLiteral("LIMITS"));
+    const QCommandLineOption statusOption(
+        QStringLiteral("status"),
+        QStringLiteral("Print each file's status line on standard output as it changes."));
+    parser.addOptions({exportOption, sizeOption, reportOption, referenceOption,
+                       referenceAddressOption, maxDriftOption, maxErrorOption, statusOption});
+    parser.process(arguments); // --help and --version exit here
+
+    Options options;
+    options.files = parser.positionalArguments();
+    options.exportPath = parser.value(exportOption);
+    options.report = parser.value(reportOption);
+    options.referenceFile = parser.value(referenceOption);
+    options.status = parser.isSet(statusOption);
+    if (options.files.isEmpty())
+        return usage(QStringLiteral("give at least one log file")), std::nullopt;
+    if (parser.isSet(reportOption) && options.report != QLatin1String("text") &&
+        options.report != QLatin1String("json"))
+        return usage(QStringLiteral("--report takes text or json")), std::nullopt;
+    if (parser.isSet(exportOption)) {
+        const QString suffix = QFileInfo(options.exportPath).suffix().toLower();
+        if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
+            return usage(QStringLiteral("--export writes a .png or an .svg file")), std::nullopt;
+    }
+    if (parser.isSet(sizeOption)) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"))
+                .match(parser.value(sizeOption));
+        const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (w < 100 || h < 100 || w > 10000 || h > 10000)
+            return usage(QStringLiteral("--size takes WIDTHxHEIGHT, 100 to 10000 pixels each")),
+                   std::nullopt;
+        options.size = QSize(w, h);
+    }
+    if (parser.isSet(referenceAddressOption)) {
+        bool ok = false;
+        options.referenceAddress = parser.value(referenceAddressOption).toInt(&ok);
+        if (!ok || options.referenceAddress < 1 || options.referenceAddress > 255)
+            return usage(QStringLiteral("--reference-address takes 1 to 255")), std::nullopt;
+    }
+    for (const auto& [option, bounds] : {std::pair{&maxDriftOption, &options.gates.maxDrift},
+                                         std::pair{&maxErrorOption, &options.gates.maxError}}) {
+        if (!parser.isSet(*option))
+            continue;
+        std::string error;
+        const std::optional<Bounds> parsed =
+            parseBounds(parser.value(*option).toStdString(), &error);
+        if (!parsed)
+            return usage(QStringLiteral("--%1: %2")
+                             .arg(option->names().first(), QString::fromStdString(error))),
+                   std::nullopt;
+        *bounds = *parsed;
+        options.gated = true;
+    }
+    if (parser.isSet(maxErrorOption) && options.referenceFile.isEmpty() &&
+        options.referenceAddress == 0)
+        return usage(QStringLiteral("--max-error needs a reference (--reference or "
+                                    "--reference-address)")),
+               std::nullopt;
+    return options;
+}
+
+// Without --export, --report or a limit, the window; otherwise a run without one.
+bool headless(const Options& options) {
+    return !options.exportPath.isEmpty() || !options.report.isEmpty() || options.gated;
+}
+
+int runHeadless(TrendWindow& window, const Options& options) {
+    window.readFinished();
+    const std::vector<LogFile> files = window.files();
+    int status = kExitDone;
+    for (const LogFile& file : files) {
+        if (!QFileInfo(QString::fromStdString(file.path)).isReadable()) {
+            std::fprintf(stderr, "ht2207k-trend: %s: cannot read the file\n", file.path.c_str());
+            status = kExitFailed;
+        } else if (file.log->kind() != LogKind::WatchCsv &&
+                   file.log->kind() != LogKind::TrafficLog) {
+            std::fprintf(stderr,
+                         "ht2207k-trend: %s: not a CSV of ht2207k-cli watch nor a traffic log of "
+                         "ht2207k --log (its first line is not their header)\n",
+                         file.path.c_str());
+            status = kExitFailed;
+        }
+    }
+    const std::vector<SeriesReport> reports = analyse(files, window.reference());
+    const std::vector<std::string> violations = gateViolations(files, reports, options.gates);
+    if (options.report == QLatin1String("json"))
+        std::fputs(jsonReport(files, reports, violations).c_str(), stdout);
+    else if (options.report == QLatin1String("text"))
+        std::fputs(textReport(files, reports, violations).c_str(), stdout);
+    else
+        for (const std::string& v : violations)
+            std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
+    std::fflush(stdout);
+    if (!options.exportPath.isEmpty()) {
+        QString error;
+        if (!exportChart(files, options.exportPath, options.size, &error)) {
+            std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
+            return kExitFailed;
+        }
+    }
+    if (status != kExitDone)
+        return status;
+    return violations.empty() ? kExitDone : kExitBoundBroken;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // An export or a report draws nothing on a screen: without a display it needs none.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const bool wantsNoWindow = raw.contains(QLatin1String("--export")) ||
+                               raw.contains(QLatin1String("--report")) ||
+                               std::any_of(raw.begin(), raw.end(), [](const QString& a) {
+                                   return a.startsWith(QLatin1String("--export=")) ||
+                                          a.startsWith(QLatin1String("--report=")) ||
+                                          a.startsWith(QLatin1String("--max-"));
+                               });
+    if (wantsNoWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
+    QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.ht2207k.trend"));
+
+    const std::optional<Options> options = parse(QApplication::arguments());
+    if (!options)
+        return kExitUsage;
+
+    QStringList paths = options->files;
+    std::optional<ReferenceChoice> reference;
+    if (!options->referenceFile.isEmpty()) {
+        paths << options->referenceFile;
+        reference =
+            ReferenceChoice{static_cast<std::size_t>(paths.size() - 1), options->referenceAddress};
+    } else if (options->referenceAddress != 0) {
+        reference = ReferenceChoice{ReferenceChoice::kAnyFile, options->referenceAddress};
+    }
+    TrendWindow window(paths, reference);
+    if (headless(*options))
+        return runHeadless(window, *options);
+
+    if (options->status)
+        QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
+            std::printf("%s\n", qPrintable(text));
+            std::fflush(stdout);
+        });
+    window.readAndFollow();
+    window.show();
+    return QApplication::exec();
+}

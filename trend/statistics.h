@@ -1,0 +1,43 @@
+#pragma once
+
+#include "trend/series.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace ht2207k::trend {
+
+// How far a reading may stray from the last hour's mean and still count as settled.
+inline constexpr double kSettleBandC = 0.1;
+inline constexpr double kSettleBandRH = 0.5;
+
+// One quantity of one series over a time range. NaN where the range has too few readings
+// (no reading: all of them; one reading: std and drift).
+struct QuantityStats {
+    std::size_t count = 0;
+    double mean = 0;
+    double min = 0;
+    double max = 0;
+    double std = 0;         // the sample standard deviation (n - 1)
+    double driftPer24h = 0; // the least-squares slope, in the quantity's unit per 24 h
+    // Seconds from the first reading to the first one after which every reading stays
+    // within the band around the mean of the range's final hour; nothing when the last
+    // reading is outside it (not settled).
+    std::optional<double> settlingSeconds;
+};
+
+QuantityStats quantityStats(std::span<const Millis> time, std::span<const double> values,
+                            double settleBand);
+
+// The least-squares slope of the values against time, per 24 h; NaN below two distinct times.
+double slopePer24h(std::span<const Millis> time, std::span<const double> values);
+
+struct SeriesStats {
+    QuantityStats temperature;
+    QuantityStats humidity;
+};
+
+SeriesStats seriesStats(const Series& series, IndexRange range);
+
+} // namespace ht2207k::trend

@@ -1,0 +1,248 @@
+#include "trend/trend_chart.h"
+
+#include "trend/decimate.h"
+
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileInfo>
+#include <QGraphicsLineItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QPen>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ht2207k::trend {
+
+namespace {
+
+// The temperature in warm colours, the humidity in cold ones, one shade per address.
+const QColor kTemperatureColors[] = {QColor(0xd6, 0x27, 0x28), QColor(0xff, 0x7f, 0x0e),
+                                     QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2)};
+const QColor kHumidityColors[] = {QColor(0x1f, 0x77, 0xb4), QColor(0x17, 0xbe, 0xcf),
+                                  QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+
+QString eventText(const SensorEvent& event) {
+    switch (event.what) {
+    case SensorEvent::What::TemperatureOffset:
+        return TrendChart::tr("温度补偿 %1 → %2")
+            .arg(event.before, 0, 'f', 2)
+            .arg(event.after, 0, 'f', 2);
+    case SensorEvent::What::HumidityOffset:
+        return TrendChart::tr("湿度补偿 %1 → %2")
+            .arg(event.before, 0, 'f', 2)
+            .arg(event.after, 0, 'f', 2);
+    case SensorEvent::What::Baud:
+        break;
+    }
+    return TrendChart::tr("波特率 %1 → %2")
+        .arg(event.before, 0, 'f', 0)
+        .arg(event.after, 0, 'f', 0);
+}
+
+// An axis range around the values with a little room, or `fallback` without values.
+void fit(QValueAxis* axis, double low, double high, double fallbackLow, double fallbackHigh) {
+    if (!(low <= high)) {
+        axis->setRange(fallbackLow, fallbackHigh);
+        return;
+    }
+    const double room = std::max((high - low) * 0.05, 0.05);
+    axis->setRange(low - room, high + room);
+    axis->applyNiceNumbers();
+}
+
+} // namespace
+
+QColor TrendChart::temperatureColor(int index) {
+    return kTemperatureColors[index % std::size(kTemperatureColors)];
+}
+
+QColor TrendChart::humidityColor(int index) {
+    return kHumidityColors[index % std::size(kHumidityColors)];
+}
+
+TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setRubberBand(QChartView::HorizontalRubberBand);
+
+    m_time = new QDateTimeAxis;
+    m_time->setFormat(QStringLiteral("MM-dd HH:mm"));
+    m_time->setTitleText(tr("时间"));
+    m_temperatureAxis = new QValueAxis;
+    m_temperatureAxis->setTitleText(tr("温度 (°C)"));
+    m_temperatureAxis->setLabelFormat(QStringLiteral("%.2f"));
+    m_humidityAxis = new QValueAxis;
+    m_humidityAxis->setTitleText(tr("湿度 (%RH)"));
+    m_humidityAxis->setLabelFormat(QStringLiteral("%.1f"));
+    chart->addAxis(m_time, Qt::AlignBottom);
+    chart->addAxis(m_temperatureAxis, Qt::AlignLeft);
+    chart->addAxis(m_humidityAxis, Qt::AlignRight);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_time->setRange(QDateTime::fromMSecsSinceEpoch(now - 3'600'000),
+                     QDateTime::fromMSecsSinceEpoch(now));
+    fit(m_temperatureAxis, NAN, NAN, 0, 50);
+    fit(m_humidityAxis, NAN, NAN, 0, 100);
+
+    connect(m_time, &QDateTimeAxis::rangeChanged, this, &TrendChart::userRange);
+    connect(chart, &QChart::plotAreaChanged, this, &TrendChart::placeMarkers);
+    setAccessibleName(tr("趋势图"));
+    setAccessibleDescription(tr("温度和湿度随时间的曲线；拖动选择放大，右键缩小，双击显示全部"));
+}
+
+void TrendChart::setLogs(const std::vector<LogFile>& files) {
+    m_files = files;
+    m_first = std::numeric_limits<Millis>::max();
+    m_last = std::numeric_limits<Millis>::min();
+    for (std::size_t f = 0; f < m_files.size(); ++f) {
+        for (const Series& series : m_files[f].log->series()) {
+            curveFor(f, series.address);
+            if (series.size() == 0)
+                continue;
+            m_first = std::min(m_first, series.time.front());
+            m_last = std::max(m_last, series.time.back());
+        }
+    }
+    rebuildMarkers();
+    if (m_followNewest && m_first <= m_last) {
+        m_settingRange = true;
+        m_time->setRange(QDateTime::fromMSecsSinceEpoch(m_first),
+                         QDateTime::fromMSecsSinceEpoch(std::max(m_last, m_first + 1000)));
+        m_settingRange = false;
+    }
+    redraw();
+}
+
+TimeWindow TrendChart::window() const {
+    return {m_time->min().toMSecsSinceEpoch(), m_time->max().toMSecsSinceEpoch()};
+}
+
+qsizetype TrendChart::pointCount() const {
+    qsizetype n = 0;
+    for (const Curve& curve : m_curves)
+        n += curve.temperature->count() + curve.humidity->count();
+    return n;
+}
+
+TrendChart::Curve& TrendChart::curveFor(std::size_t file, int address) {
+    for (Curve& curve : m_curves)
+        if (curve.file == file && curve.address == address)
+            return curve;
+    const int index = static_cast<int>(m_curves.size());
+    QString prefix = tr("地址 %1").arg(address);
+    if (m_files.size() > 1)
+        prefix = QFileInfo(QString::fromStdString(m_files[file].path)).fileName() +
+                 QLatin1Char(' ') + prefix;
+    auto make = [&](const QString& name, const QColor& color, QValueAxis* axis) {
+        auto* series = new QLineSeries;
+        series->setName(name);
+        series->setPen(QPen(color, 2));
+        chart()->addSeries(series);
+        series->attachAxis(m_time);
+        series->attachAxis(axis);
+        return series;
+    };
+    m_curves.push_back({file, address,
+                        make(prefix + tr(" 温度"), temperatureColor(index), m_temperatureAxis),
+                        make(prefix + tr(" 湿度"), humidityColor(index), m_humidityAxis)});
+    return m_curves.back();
+}
+
+void TrendChart::redraw() {
+    const TimeWindow w = window();
+    const int columns = std::max(1, static_cast<int>(chart()->plotArea().width()));
+    double tLow = INFINITY, tHigh = -INFINITY, hLow = INFINITY, hHigh = -INFINITY;
+    for (const Curve& curve : m_curves) {
+        const Series* series = findSeries(m_files, curve.file, curve.address);
+        if (!series)
+            continue;
+        const IndexRange range = rangeOf(*series, w.first, w.last);
+        auto points = [&](const std::vector<double>& values, double& low, double& high) {
+            QList<QPointF> out;
+            for (const std::size_t i : minMaxDecimate(series->time, values, range, columns)) {
+                out.append(QPointF(static_cast<qreal>(series->time[i]), values[i]));
+                low = std::min(low, values[i]);
+                high = std::max(high, values[i]);
+            }
+            return out;
+        };
+        curve.temperature->replace(points(series->temperature, tLow, tHigh));
+        curve.humidity->replace(points(series->humidity, hLow, hHigh));
+    }
+    fit(m_temperatureAxis, tLow, tHigh, 0, 50);
+    fit(m_humidityAxis, hLow, hHigh, 0, 100);
+    placeMarkers();
+}
+
+void TrendChart::rebuildMarkers() {
+    std::vector<std::pair<Millis, QString>> wanted;
+    for (const LogFile& file : m_files)
+        for (const Series& series : file.log->series())
+            for (const SensorEvent& event : sensorEvents(series))
+                wanted.emplace_back(event.time,
+                                    tr("地址 %1 ").arg(series.address) + eventText(event));
+    if (wanted.size() == m_markers.size())
+        return;
+    for (Marker& marker : m_markers) {
+        delete marker.line;
+        delete marker.label;
+    }
+    m_markers.clear();
+    for (const auto& [time, text] : wanted) {
+        auto* line = new QGraphicsLineItem(chart());
+        line->setPen(QPen(QColor(0x55, 0x55, 0x55), 1, Qt::DashLine));
+        line->setZValue(10);
+        auto* label = new QGraphicsSimpleTextItem(text, chart());
+        label->setBrush(QColor(0x33, 0x33, 0x33));
+        label->setZValue(11);
+        m_markers.push_back({time, line, label});
+    }
+    placeMarkers();
+}
+
+void TrendChart::placeMarkers() {
+    const QRectF plot = chart()->plotArea();
+    const TimeWindow w = window();
+    const double span = static_cast<double>(std::max<Millis>(w.last - w.first, 1));
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        const Marker& marker = m_markers[i];
+        const bool inView = marker.time >= w.first && marker.time <= w.last;
+        marker.line->setVisible(inView);
+        marker.label->setVisible(inView);
+        if (!inView)
+            continue;
+        const double x =
+            plot.left() + static_cast<double>(marker.time - w.first) / span * plot.width();
+        marker.line->setLine(x, plot.top(), x, plot.bottom());
+        // Stacked in three rows, so that markers close together stay readable.
+        marker.label->setPos(x + 3, plot.top() + 2 + static_cast<double>(i % 3) * 16);
+    }
+}
+
+void TrendChart::userRange() {
+    if (m_settingRange)
+        return;
+    m_followNewest = false;
+    redraw();
+    emit windowChanged();
+}
+
+void TrendChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    redraw();
+}
+
+void TrendChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Back to every row, following the newest.
+    m_followNewest = true;
+    setLogs(m_files);
+    emit windowChanged();
+    QChartView::mouseDoubleClickEvent(event);
+}
+
+} // namespace ht2207k::trend

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "trend/analysis.h"
+
+#include <QChartView>
+#include <QColor>
+#include <QList>
+
+#include <vector>
+
+class QDateTimeAxis;
+class QGraphicsLineItem;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
+class QValueAxis;
+
+namespace ht2207k::trend {
+
+// The chart: time across, °C on the left axis and %RH on the right, one curve per quantity
+// of each address of each file, and a marker where a sensor's setting changed. Each curve
+// gets at most two points per pixel column of what is in view (min/max decimation), so a
+// week at one row a second draws as fast as an hour.
+class TrendChart : public QChartView {
+    Q_OBJECT
+public:
+    explicit TrendChart(QWidget* parent = nullptr);
+
+    // The logs to draw; called again when they grew. Follows the newest row unless the
+    // user zoomed in.
+    void setLogs(const std::vector<LogFile>& files);
+    // The time range in view.
+    TimeWindow window() const;
+    // Points handed to the chart, over all curves (what the decimation kept).
+    qsizetype pointCount() const;
+
+    static QColor temperatureColor(int index);
+    static QColor humidityColor(int index);
+
+signals:
+    // The user zoomed or the view followed new rows.
+    void windowChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    struct Curve {
+        std::size_t file = 0;
+        int address = 0;
+        QLineSeries* temperature = nullptr;
+        QLineSeries* humidity = nullptr;
+    };
+    struct Marker {
+        Millis time = 0;
+        QGraphicsLineItem* line = nullptr;
+        QGraphicsSimpleTextItem* label = nullptr;
+    };
+
+    Curve& curveFor(std::size_t file, int address);
+    void redraw();
+    void placeMarkers();
+    void rebuildMarkers();
+    void userRange();
+
+    std::vector<LogFile> m_files;
+    std::vector<Curve> m_curves;
+    std::vector<Marker> m_markers;
+    QDateTimeAxis* m_time = nullptr;
+    QValueAxis* m_temperatureAxis = nullptr;
+    QValueAxis* m_humidityAxis = nullptr;
+    Millis m_first = 0;
+    Millis m_last = 0;
+    bool m_followNewest = true; // the view spans every row until the user zooms
+    bool m_settingRange = false;
+};
+
+} // namespace ht2207k::trend
