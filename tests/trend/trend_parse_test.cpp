@@ -1,0 +1,203 @@
+// Reading the logs: the CSV of ht2207k-cli watch and the traffic log of ht2207k --log, as
+// they come, damaged or not.
+
+#include "german_locale.h"
+
+#include "trend/log_parser.h"
+#include "trend/timestamp.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace ht2207k::trend;
+
+const std::string kWatchHeader =
+    "time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud\n";
+const std::string kTrafficHeader = "time,direction,bytes,temperature_c,humidity_rh,"
+                                   "temperature_offset_c,humidity_offset_rh,baud\n";
+
+const std::string kThreeRows = kWatchHeader +
+                               "2026-12-31T10:15:02.125+01:00,1,25.00,60.00,0.10,-0.10,9600\n"
+                               "2026-12-31T10:15:03.125+01:00,2,-12.34,45.67,0.00,0.00,9600\n"
+                               "2026-12-31T10:15:04.125+01:00,1,25.50,61.00,0.10,-0.10,19200\n";
+
+LogParser parsed(const std::string& text, bool finished = true) {
+    LogParser parser;
+    parser.feed(text);
+    if (finished)
+        parser.finish();
+    return parser;
+}
+
+TEST(IsoTime, TheLogsTimesWithTheirOffsets) {
+    struct Case {
+        const char* text;
+        std::optional<Millis> millis;
+    };
+    const Case cases[] = {
+        {"2026-12-31T10:15:02.125+01:00", 1'798'708'502'125},
+        {"2026-12-31T09:15:02.125Z", 1'798'708'502'125},
+        {"2026-12-31T04:45:02.125-04:30", 1'798'708'502'125},
+        {"2026-12-31 09:15:02", 1'798'708'502'000},
+        {"1970-01-01T00:00:00.5Z", 500},
+        {"2024-02-29T00:00:00Z", 1'709'164'800'000},
+        {"2026-13-01T00:00:00Z", std::nullopt},
+        {"2026-12-31T10:15", std::nullopt},
+        {"2026-12-31T10:15:02.+01:00", std::nullopt},
+        {"2026-12-31T10:15:02+0100", std::nullopt},
+        {"25.00", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseIsoTime(c.text), c.millis) << c.text;
+    EXPECT_EQ(isoUtcTime(1'798'708'502'125), "2026-12-31T09:15:02.125Z");
+    EXPECT_EQ(isoUtcTime(-1), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(WatchCsv, EachAddressIsASeriesOfItsOwn) {
+    const LogParser log = parsed(kThreeRows);
+    EXPECT_EQ(log.kind(), LogKind::WatchCsv);
+    EXPECT_EQ(log.rows(), 3u);
+    EXPECT_EQ(log.skipped(), 0u);
+    ASSERT_EQ(log.series().size(), 2u);
+    const Series& one = log.series()[0];
+    EXPECT_EQ(one.address, 1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one.time[0], 1'798'708'502'125);
+    EXPECT_DOUBLE_EQ(one.temperature[1], 25.5);
+    EXPECT_DOUBLE_EQ(one.humidity[1], 61.0);
+    EXPECT_DOUBLE_EQ(one.temperatureOffset[0], 0.1);
+    EXPECT_DOUBLE_EQ(one.humidityOffset[0], -0.1);
+    EXPECT_EQ(one.baud[1], 19200);
+    EXPECT_EQ(log.series()[1].address, 2);
+    EXPECT_DOUBLE_EQ(log.series()[1].temperature[0], -12.34);
+}
+
+TEST(WatchCsv, DamagedRowsAreSkippedAndCounted) {
+    struct Case {
+        const char* name;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"text in a number column", "2026-12-31T10:15:05.125+01:00,1,n/a,61.00,0.10,-0.10,9600\n"},
+        {"a column short", "2026-12-31T10:15:05.125+01:00,1,25.00,61.00,0.10,-0.10\n"},
+        {"a column more", "2026-12-31T10:15:05.125+01:00,1,25.00,61.00,0.10,-0.10,9600,1\n"},
+        {"no time", "yesterday,1,25.00,61.00,0.10,-0.10,9600\n"},
+        {"address not a number", "2026-12-31T10:15:05.125+01:00,x,25.00,61.00,0.10,-0.10,9600\n"},
+        {"an empty offset", "2026-12-31T10:15:05.125+01:00,1,25.00,61.00,,-0.10,9600\n"},
+        {"baud with a decimal", "2026-12-31T10:15:05.125+01:00,1,25.00,61.00,0.10,-0.10,96.5\n"},
+        {"number with trailing text",
+         "2026-12-31T10:15:05.125+01:00,1,25.00C,61.00,0.10,-0.10,9600\n"},
+        {"a cut-off row then a new one", "2026-12-31T10:15:05.125+01:00,1,25.0\n"},
+    };
+    for (const Case& c : cases) {
+        const LogParser log = parsed(kThreeRows + c.row + kThreeRows.substr(kWatchHeader.size()));
+        EXPECT_EQ(log.rows(), 6u) << c.name;
+        EXPECT_EQ(log.skipped(), 1u) << c.name;
+    }
+}
+
+TEST(WatchCsv, ACutOffLastLineIsSkippedOnceTheFileIsDoneAndWaitedForWhileFollowed) {
+    const std::string cut = kThreeRows + "2026-12-31T10:15:05.125+01:00,1,25.";
+    EXPECT_EQ(parsed(cut).rows(), 3u);
+    EXPECT_EQ(parsed(cut).skipped(), 1u);
+
+    // While the file is written, the line is not done yet: its end comes with the next read.
+    LogParser following = parsed(cut, false);
+    EXPECT_EQ(following.rows(), 3u);
+    EXPECT_EQ(following.skipped(), 0u);
+    following.feed("75,60.00,0.10,-0.10,9600\n");
+    EXPECT_EQ(following.rows(), 4u);
+    EXPECT_DOUBLE_EQ(following.series()[0].temperature.back(), 25.75);
+}
+
+TEST(WatchCsv, AFileReadInPiecesOfAnySizeReadsTheSame) {
+    const std::string text =
+        kThreeRows + "2026-12-31T10:15:05.125+01:00,1,bad,61.00,0.10,-0.10,9600\n";
+    for (std::size_t piece = 1; piece <= 17; ++piece) {
+        LogParser log;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            log.feed(std::string_view(text).substr(at, piece));
+        EXPECT_EQ(log.rows(), 3u) << piece;
+        EXPECT_EQ(log.skipped(), 1u) << piece;
+        ASSERT_EQ(log.series().size(), 2u) << piece;
+        EXPECT_DOUBLE_EQ(log.series()[0].temperature[1], 25.5) << piece;
+    }
+}
+
+TEST(WatchCsv, WindowsLineEndsAndARepeatedHeader) {
+    std::string text = kThreeRows + kThreeRows; // two runs appended: the header again
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& t : {text, crlf}) {
+        const LogParser log = parsed(t);
+        EXPECT_EQ(log.rows(), 6u);
+        EXPECT_EQ(log.skipped(), 0u);
+    }
+}
+
+TEST(WatchCsv, AFileOfAnotherKindIsNotRead) {
+    const LogParser log = parsed("a,b,c\n1,2,3\n");
+    EXPECT_EQ(log.kind(), LogKind::Other);
+    EXPECT_EQ(log.rows(), 0u);
+    EXPECT_EQ(parsed("").kind(), LogKind::Unknown);
+    // A header whose newline has not come yet is still recognised once the file is done.
+    EXPECT_EQ(parsed(kWatchHeader.substr(0, kWatchHeader.size() - 1)).kind(), LogKind::WatchCsv);
+}
+
+TEST(WatchCsv, ACommaDecimalDesktopReadsTheSameNumbers) {
+    const std::string dir = germanLocaleDir();
+    if (dir.empty())
+        GTEST_SKIP() << "localedef cannot build " << kGermanLocale << " (the locales package)";
+    setenv("LOCPATH", dir.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, kGermanLocale), nullptr);
+    // The locale is in force: the C library itself now reads "25,5" as a number.
+    EXPECT_DOUBLE_EQ(std::strtod("25,5", nullptr), 25.5);
+    const LogParser log = parsed(kThreeRows);
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    EXPECT_EQ(log.rows(), 3u);
+    EXPECT_EQ(log.skipped(), 0u);
+    EXPECT_DOUBLE_EQ(log.series()[0].temperature[1], 25.5);
+    EXPECT_DOUBLE_EQ(log.series()[0].humidityOffset[0], -0.1);
+}
+
+TEST(TrafficLog, RepliesWithValuesAreTheReadingsAndTheStationIsTheFirstByte) {
+    const std::string text =
+        kTrafficHeader +
+        // A request and its reply.
+        "2026-12-31T10:15:02.000+01:00,TX,01 03 00 00 00 05 85 C9,,,,,\n"
+        "2026-12-31T10:15:02.030+01:00,RX,01 03 0A 09 C4 17 70 00 0A FF F6 25 80 F4 "
+        "66,25.00,60.00,0.10,-0.10,9600\n"
+        // Two requests nobody answered.
+        "2026-12-31T10:15:03.000+01:00,TX,07 03 00 00 00 05 84 6F,,,,,\n"
+        "2026-12-31T10:15:04.000+01:00,TX,07 03 00 00 00 05 84 6F,,,,,\n"
+        // Station 7 answers; a value the window showed with a comma is quoted.
+        "2026-12-31T10:15:05.030+01:00,RX,07 03 0A 09 D8 17 70 00 00 00 00 25 80 00 "
+        "00,\"25,20\",60.00,0.00,0.00,9600\n"
+        // A write's echo: shown in hex, no values.
+        "2026-12-31T10:15:06.000+01:00,TX,01 06 0A 00 00 32 8A 0F,,,,,\n"
+        "2026-12-31T10:15:06.030+01:00,RX,01 06 0A 00 00 32 8A 0F,,,,,\n"
+        // A reply with values whose bytes are not hex, and an unknown direction.
+        "2026-12-31T10:15:07.030+01:00,RX,zz 03,25.00,60.00,0.10,-0.10,9600\n"
+        "2026-12-31T10:15:08.030+01:00,XX,01 03,25.00,60.00,0.10,-0.10,9600\n";
+    const LogParser log = parsed(text);
+    EXPECT_EQ(log.kind(), LogKind::TrafficLog);
+    EXPECT_EQ(log.rows(), 2u);
+    EXPECT_EQ(log.skipped(), 2u);
+    EXPECT_EQ(log.otherLines(), 5u);
+    ASSERT_EQ(log.series().size(), 2u);
+    EXPECT_EQ(log.series()[0].address, 1);
+    EXPECT_DOUBLE_EQ(log.series()[0].temperature[0], 25.0);
+    EXPECT_EQ(log.series()[0].time[0], 1'798'708'502'030);
+    EXPECT_EQ(log.series()[1].address, 7);
+    EXPECT_DOUBLE_EQ(log.series()[1].temperature[0], 25.2);
+}
+
+} // namespace
