@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -189,24 +190,24 @@ int runHeadless(TrendWindow& window, const Options& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // An export or a report draws nothing on a screen: without a display it needs none.
+    // An export, a report, the help and the version draw nothing on a screen: without a
+    // display they need none.
     QStringList raw;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
-    const bool wantsNoWindow = raw.contains(QLatin1String("--export")) ||
-                               raw.contains(QLatin1String("--report")) ||
-                               std::any_of(raw.begin(), raw.end(), [](const QString& a) {
-                                   return a.startsWith(QLatin1String("--export=")) ||
-                                          a.startsWith(QLatin1String("--report=")) ||
-                                          a.startsWith(QLatin1String("--max-"));
-                               });
-    if (wantsNoWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool noWindow = std::any_of(raw.begin(), raw.end(), [](const QString& a) {
+        static const QRegularExpression option(
+            QStringLiteral("^(--export|--report|--max-drift|--max-error)(=.*)?$|"
+                           "^(-h|--help|--help-all|-v|--version)$"));
+        return option.match(a).hasMatch();
+    });
+    if (noWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
     QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.ht2207k.trend"));
+    QApplication::setDesktopFileName(QStringLiteral(HT2207K_TREND_ID));
 
     const std::optional<Options> options = parse(QApplication::arguments());
     if (!options)

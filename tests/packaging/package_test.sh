@@ -124,6 +124,56 @@ grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has n
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $app_id.desktop"
 
+# --- ht2207k-trend: its own menu entry, icon, manual page and software centre entry, its
+# GPL-3 said in the copyright file and the metainfo, Qt Charts among the dependencies, and
+# the unpacked program reads a watch's CSV
+trend_id="$app_id.trend"
+for path in ./usr/bin/ht2207k-trend \
+    "./usr/share/applications/$trend_id.desktop" \
+    "./usr/share/metainfo/$trend_id.metainfo.xml" \
+    ./usr/share/man/man1/ht2207k-trend.1.gz \
+    ./usr/share/icons/hicolor/scalable/apps/ht2207k-trend.svg \
+    ./usr/share/icons/hicolor/48x48/apps/ht2207k-trend.png \
+    ./usr/share/icons/hicolor/128x128/apps/ht2207k-trend.png \
+    ./usr/share/icons/hicolor/256x256/apps/ht2207k-trend.png; do
+    grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
+done
+trend_desktop="$root/usr/share/applications/$trend_id.desktop"
+if [ -f "$trend_desktop" ]; then
+    desktop-file-validate "$trend_desktop" || fail "desktop-file-validate rejects the trend's menu entry"
+    grep -qxF 'Name=HT2207K 趋势图' "$trend_desktop" || fail "the trend's menu entry is not named HT2207K 趋势图"
+    trend_exec=$(sed -n 's/^Exec=//p' "$trend_desktop" | awk '{print $1}')
+    [ -x "$root/usr/bin/$trend_exec" ] || fail "the trend's menu entry runs '$trend_exec', not in /usr/bin"
+    trend_icon=$(sed -n 's/^Icon=//p' "$trend_desktop")
+    compgen -G "$root/usr/share/icons/hicolor/*/apps/$trend_icon.*" >/dev/null ||
+        fail "the trend's menu entry's icon '$trend_icon' is not in the package"
+fi
+trend_metainfo="$root/usr/share/metainfo/$trend_id.metainfo.xml"
+if [ -f "$trend_metainfo" ]; then
+    appstreamcli validate --no-net "$trend_metainfo" >"$work/appstream-trend.log" 2>&1 ||
+        fail "appstreamcli rejects the trend's metainfo: $(cat "$work/appstream-trend.log")"
+    grep -qF '<project_license>GPL-3.0-or-later</project_license>' "$trend_metainfo" ||
+        fail "the trend's metainfo does not say GPL-3.0-or-later"
+    grep -qF "<launchable type=\"desktop-id\">$trend_id.desktop</launchable>" "$trend_metainfo" ||
+        fail "the trend's metainfo does not launch $trend_id.desktop"
+fi
+copyright="$root/usr/share/doc/ht2207k/copyright"
+grep -qxF 'Files: trend/*' "$copyright" && grep -qxF 'License: GPL-3+' "$copyright" &&
+    grep -qF 'ht2207k-trend' "$copyright" ||
+    fail "the copyright file does not give ht2207k-trend (trend/*) as GPL-3+"
+grep -qxF libqt6charts6 <<<"$names" || fail "Depends lacks libqt6charts6: $depends"
+man -l "$root/usr/share/man/man1/ht2207k-trend.1.gz" 2>/dev/null | grep -q -- '--max-drift' ||
+    fail "ht2207k-trend(1) does not describe --max-drift"
+printf '%s\n' "time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud" \
+    "2026-12-31T10:00:00.000+01:00,1,25.00,50.00,0.00,0.00,9600" \
+    "2026-12-31T10:01:00.000+01:00,1,25.10,50.00,0.00,0.00,9600" >"$work/trend.csv"
+if ! trend_report=$(timeout 30 "$root/usr/bin/ht2207k-trend" --report json "$work/trend.csv" 2>"$work/trend.log"); then
+    cat "$work/trend.log" >&2
+    fail "the packaged ht2207k-trend could not report on a CSV"
+elif ! grep -qF '"rows":2,"skipped":0' <<<"$trend_report"; then
+    fail "the packaged ht2207k-trend reported '$trend_report'"
+fi
+
 # --- lintian: no error and no warning (and, should an override ever be added, none unused)
 if command -v lintian >/dev/null; then
     lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1
