@@ -55,7 +55,7 @@ const Series* findSeries(const std::vector<LogFile>& files, std::size_t file, in
 
 std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
                                   const std::optional<ReferenceChoice>& reference,
-                                  TimeWindow window) {
+                                  TimeWindow window, bool withEvents) {
     const Series* ref =
         reference ? findSeries(files, reference->file, reference->address) : nullptr;
     std::vector<SeriesReport> reports;
@@ -72,7 +72,8 @@ std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
                                        : ReferenceStats{0, range.size(), {}, {}};
             if (report.reference && report.reference->joined == 0)
                 report.reference->temperature = report.reference->humidity = {NAN, NAN, NAN};
-            report.events = sensorEvents(series);
+            if (withEvents)
+                report.events = sensorEvents(series);
             reports.push_back(std::move(report));
         }
     }

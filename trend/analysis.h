@@ -43,10 +43,10 @@ struct TimeWindow {
 };
 
 // The statistics of every series over the window, each joined to the reference when there
-// is one (the reference itself is not compared with itself).
+// is one (the reference itself is not compared with itself), and, when asked, its events.
 std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
                                   const std::optional<ReferenceChoice>& reference,
-                                  TimeWindow window = {});
+                                  TimeWindow window = {}, bool withEvents = true);
 
 // The series of that address in that file (0: its first; kAnyFile: the first file holding
 // it), if the logs hold one.

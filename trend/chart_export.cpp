@@ -13,6 +13,7 @@ namespace ht2207k::trend {
 bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize size,
                  QString* error) {
     TrendChart chart;
+    chart.setLineWidth(2);
     chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(size);
     chart.show();

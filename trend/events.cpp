@@ -1,5 +1,6 @@
 #include "trend/events.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ht2207k::trend {
@@ -17,7 +18,12 @@ bool changed(double before, double after) {
 
 std::vector<SensorEvent> sensorEvents(const Series& series) {
     std::vector<SensorEvent> events;
-    for (std::size_t i = 1; i < series.size(); ++i) {
+    appendSensorEvents(series, 1, events);
+    return events;
+}
+
+void appendSensorEvents(const Series& series, std::size_t from, std::vector<SensorEvent>& events) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < series.size(); ++i) {
         const Millis t = series.time[i];
         if (changed(series.temperatureOffset[i - 1], series.temperatureOffset[i]))
             events.push_back({t, SensorEvent::What::TemperatureOffset,
@@ -30,7 +36,6 @@ std::vector<SensorEvent> sensorEvents(const Series& series) {
             events.push_back({t, SensorEvent::What::Baud, static_cast<double>(series.baud[i - 1]),
                               static_cast<double>(series.baud[i])});
     }
-    return events;
 }
 
 const char* eventColumn(SensorEvent::What what) {

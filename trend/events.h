@@ -16,6 +16,9 @@ struct SensorEvent {
 };
 
 std::vector<SensorEvent> sensorEvents(const Series& series);
+// The events of the rows from `from` on (each compared with the row before), appended to
+// `events`: for a series that grew since it was last looked at.
+void appendSensorEvents(const Series& series, std::size_t from, std::vector<SensorEvent>& events);
 
 // The column name of what changed, as the logs write it: "temperature_offset_c", ...
 const char* eventColumn(SensorEvent::What what);

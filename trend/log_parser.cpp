@@ -197,13 +197,8 @@ bool LogParser::row(std::string_view text) {
         (m_humidityOffset >= 0 && !number(m_fields[m_humidityOffset], humidityOffset)) ||
         (m_baud >= 0 && (!integer(m_fields[m_baud], baud) || baud < 0)))
         return false;
-    Series& series = seriesFor(address);
-    series.time.push_back(*time);
-    series.temperature.push_back(temperature);
-    series.humidity.push_back(humidity);
-    series.temperatureOffset.push_back(temperatureOffset);
-    series.humidityOffset.push_back(humidityOffset);
-    series.baud.push_back(baud);
+    seriesFor(address).append(*time, temperature, humidity, temperatureOffset, humidityOffset,
+                              baud);
     ++m_rows;
     return true;
 }

@@ -18,6 +18,10 @@ struct Series {
     std::vector<double> humidityOffset;
     std::vector<int> baud; // 0 where the log has no baud column
 
+    // Appends a row.
+    void append(Millis t, double temperatureC, double humidityRH, double temperatureOffsetC,
+                double humidityOffsetRH, int baudRate);
+
     std::size_t size() const { return time.size(); }
 };
 

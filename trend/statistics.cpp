@@ -30,51 +30,53 @@ std::optional<double> settling(std::span<const Millis> time, std::span<const dou
 
 } // namespace
 
-double slopePer24h(std::span<const Millis> time, std::span<const double> values) {
-    const std::size_t n = std::min(time.size(), values.size());
-    if (n < 2)
-        return kNaN;
+Moments moments(std::span<const Millis> time, std::span<const double> values) {
+    Moments m;
+    m.count = std::min(time.size(), values.size());
+    if (m.count == 0)
+        return m;
     // About the mean time and value, so that 1.8e12 ms since 1970 loses no precision.
-    double meanTime = 0, meanValue = 0;
     const Millis origin = time.front();
-    for (std::size_t i = 0; i < n; ++i) {
-        meanTime += static_cast<double>(time[i] - origin);
-        meanValue += values[i];
+    double sumTime = 0, sumValue = 0;
+    m.min = m.max = values.front();
+    for (std::size_t i = 0; i < m.count; ++i) {
+        sumTime += static_cast<double>(time[i] - origin);
+        sumValue += values[i];
+        m.min = std::min(m.min, values[i]);
+        m.max = std::max(m.max, values[i]);
     }
-    meanTime /= static_cast<double>(n);
-    meanValue /= static_cast<double>(n);
-    double sxy = 0, sxx = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    const double meanTime = sumTime / static_cast<double>(m.count);
+    m.mean = sumValue / static_cast<double>(m.count);
+    for (std::size_t i = 0; i < m.count; ++i) {
         const double x = static_cast<double>(time[i] - origin) - meanTime;
-        sxy += x * (values[i] - meanValue);
-        sxx += x * x;
+        const double y = values[i] - m.mean;
+        m.sxx += x * x;
+        m.sxy += x * y;
+        m.syy += y * y;
     }
-    return sxx > 0 ? sxy / sxx * kDayMs : kNaN;
+    return m;
+}
+
+double slopePer24h(std::span<const Millis> time, std::span<const double> values) {
+    const Moments m = moments(time, values);
+    return m.count >= 2 && m.sxx > 0 ? m.sxy / m.sxx * kDayMs : kNaN;
 }
 
 QuantityStats quantityStats(std::span<const Millis> time, std::span<const double> values,
                             double settleBand) {
     QuantityStats stats;
-    stats.count = values.size();
-    if (values.empty()) {
+    const Moments m = moments(time, values);
+    stats.count = m.count;
+    if (m.count == 0) {
         stats.mean = stats.min = stats.max = stats.std = stats.driftPer24h = kNaN;
         return stats;
     }
-    double sum = 0;
-    stats.min = stats.max = values.front();
-    for (const double v : values) {
-        sum += v;
-        stats.min = std::min(stats.min, v);
-        stats.max = std::max(stats.max, v);
-    }
-    stats.mean = sum / static_cast<double>(values.size());
-    double squares = 0;
-    for (const double v : values)
-        squares += (v - stats.mean) * (v - stats.mean);
-    stats.std =
-        values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : kNaN;
-    stats.driftPer24h = slopePer24h(time, values);
-    stats.settlingSeconds = settling(time, values, settleBand);
+    stats.mean = m.mean;
+    stats.min = m.min;
+    stats.max = m.max;
+    stats.std = m.count > 1 ? std::sqrt(m.syy / static_cast<double>(m.count - 1)) : kNaN;
+    stats.driftPer24h = m.count >= 2 && m.sxx > 0 ? m.sxy / m.sxx * kDayMs : kNaN;
+    stats.settlingSeconds = settling(time.first(m.count), values.first(m.count), settleBand);
     return stats;
 }
 

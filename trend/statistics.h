@@ -30,6 +30,14 @@ struct QuantityStats {
 QuantityStats quantityStats(std::span<const Millis> time, std::span<const double> values,
                             double settleBand);
 
+// Sums about the means of the time and of the values, for the spread and the slope.
+struct Moments {
+    std::size_t count = 0;
+    double mean = 0, min = 0, max = 0;
+    double sxx = 0, sxy = 0, syy = 0; // in ms², ms × unit, unit²
+};
+Moments moments(std::span<const Millis> time, std::span<const double> values);
+
 // The least-squares slope of the values against time, per 24 h; NaN below two distinct times.
 double slopePer24h(std::span<const Millis> time, std::span<const double> values);
 

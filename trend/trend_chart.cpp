@@ -43,15 +43,31 @@ QString eventText(const SensorEvent& event) {
         .arg(event.after, 0, 'f', 0);
 }
 
-// An axis range around the values with a little room, or `fallback` without values.
+// An axis range on round numbers around the values with a little room, or `fallback`
+// without values. Set only when it changes: every change lays out and strokes each curve
+// on the axis again.
 void fit(QValueAxis* axis, double low, double high, double fallbackLow, double fallbackHigh) {
     if (!(low <= high)) {
-        axis->setRange(fallbackLow, fallbackHigh);
-        return;
+        low = fallbackLow;
+        high = fallbackHigh;
+    } else {
+        const double room = std::max((high - low) * 0.05, 0.05);
+        low -= room;
+        high += room;
     }
-    const double room = std::max((high - low) * 0.05, 0.05);
-    axis->setRange(low - room, high + room);
-    axis->applyNiceNumbers();
+    const double raw = (high - low) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude;
+    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if ((step = m * magnitude) >= raw)
+            break;
+    low = std::floor(low / step) * step;
+    high = std::ceil(high / step) * step;
+    const int ticks = static_cast<int>(std::lround((high - low) / step)) + 1;
+    if (axis->tickCount() != ticks)
+        axis->setTickCount(ticks);
+    if (axis->min() != low || axis->max() != high)
+        axis->setRange(low, high);
 }
 
 } // namespace
@@ -101,25 +117,45 @@ void TrendChart::setLogs(const std::vector<LogFile>& files) {
     m_last = std::numeric_limits<Millis>::min();
     for (std::size_t f = 0; f < m_files.size(); ++f) {
         for (const Series& series : m_files[f].log->series()) {
-            curveFor(f, series.address);
+            addMarkers(curveFor(f, series.address), series);
             if (series.size() == 0)
                 continue;
             m_first = std::min(m_first, series.time.front());
             m_last = std::max(m_last, series.time.back());
         }
     }
-    rebuildMarkers();
     if (m_followNewest && m_first <= m_last) {
-        m_settingRange = true;
-        m_time->setRange(QDateTime::fromMSecsSinceEpoch(m_first),
-                         QDateTime::fromMSecsSinceEpoch(std::max(m_last, m_first + 1000)));
-        m_settingRange = false;
+        const Millis end = std::max(m_last, m_first + 1000);
+        const Millis shownFirst = m_time->min().toMSecsSinceEpoch();
+        const Millis shownLast = m_time->max().toMSecsSinceEpoch();
+        // Live, the axis reaches a tenth of its span past the newest row and moves on when a
+        // row passes its end.
+        const bool moves = m_live ? shownFirst != m_first || end > shownLast
+                                  : shownFirst != m_first || shownLast != end;
+        if (moves) {
+            m_settingRange = true;
+            m_time->setRange(
+                QDateTime::fromMSecsSinceEpoch(m_first),
+                QDateTime::fromMSecsSinceEpoch(m_live ? end + (end - m_first) / 10 : end));
+            m_settingRange = false;
+        }
     }
     redraw();
 }
 
 TimeWindow TrendChart::window() const {
     return {m_time->min().toMSecsSinceEpoch(), m_time->max().toMSecsSinceEpoch()};
+}
+
+void TrendChart::setLineWidth(qreal width) {
+    m_lineWidth = width;
+    for (const Curve& curve : m_curves) {
+        for (QLineSeries* series : {curve.temperature, curve.humidity}) {
+            QPen pen = series->pen();
+            pen.setWidthF(width);
+            series->setPen(pen);
+        }
+    }
 }
 
 qsizetype TrendChart::pointCount() const {
@@ -141,15 +177,22 @@ TrendChart::Curve& TrendChart::curveFor(std::size_t file, int address) {
     auto make = [&](const QString& name, const QColor& color, QValueAxis* axis) {
         auto* series = new QLineSeries;
         series->setName(name);
-        series->setPen(QPen(color, 2));
+        QPen pen(color, m_lineWidth);
+        pen.setCosmetic(true);
+        series->setPen(pen);
         chart()->addSeries(series);
         series->attachAxis(m_time);
         series->attachAxis(axis);
         return series;
     };
-    m_curves.push_back({file, address,
+    m_curves.push_back({file,
+                        address,
                         make(prefix + tr(" 温度"), temperatureColor(index), m_temperatureAxis),
-                        make(prefix + tr(" 湿度"), humidityColor(index), m_humidityAxis)});
+                        make(prefix + tr(" 湿度"), humidityColor(index), m_humidityAxis),
+                        0,
+                        {},
+                        {},
+                        {}});
     return m_curves.back();
 }
 
@@ -157,70 +200,74 @@ void TrendChart::redraw() {
     const TimeWindow w = window();
     const int columns = std::max(1, static_cast<int>(chart()->plotArea().width()));
     double tLow = INFINITY, tHigh = -INFINITY, hLow = INFINITY, hHigh = -INFINITY;
-    for (const Curve& curve : m_curves) {
+    for (Curve& curve : m_curves) {
         const Series* series = findSeries(m_files, curve.file, curve.address);
         if (!series)
             continue;
         const IndexRange range = rangeOf(*series, w.first, w.last);
-        auto points = [&](const std::vector<double>& values, double& low, double& high) {
+        auto points = [&](Decimation& decimation, const std::vector<double>& values, double& low,
+                          double& high) {
             QList<QPointF> out;
-            for (const std::size_t i : minMaxDecimate(series->time, values, range, columns)) {
+            for (const std::size_t i :
+                 decimation.update(series->time, values, range, w.first, w.last, columns)) {
                 out.append(QPointF(static_cast<qreal>(series->time[i]), values[i]));
                 low = std::min(low, values[i]);
                 high = std::max(high, values[i]);
             }
             return out;
         };
-        curve.temperature->replace(points(series->temperature, tLow, tHigh));
-        curve.humidity->replace(points(series->humidity, hLow, hHigh));
+        curve.temperature->replace(
+            points(curve.temperaturePoints, series->temperature, tLow, tHigh));
+        curve.humidity->replace(points(curve.humidityPoints, series->humidity, hLow, hHigh));
     }
     fit(m_temperatureAxis, tLow, tHigh, 0, 50);
     fit(m_humidityAxis, hLow, hHigh, 0, 100);
     placeMarkers();
 }
 
-void TrendChart::rebuildMarkers() {
-    std::vector<std::pair<Millis, QString>> wanted;
-    for (const LogFile& file : m_files)
-        for (const Series& series : file.log->series())
-            for (const SensorEvent& event : sensorEvents(series))
-                wanted.emplace_back(event.time,
-                                    tr("地址 %1 ").arg(series.address) + eventText(event));
-    if (wanted.size() == m_markers.size())
-        return;
-    for (Marker& marker : m_markers) {
-        delete marker.line;
-        delete marker.label;
+void TrendChart::addMarkers(Curve& curve, const Series& series) {
+    // Only the rows that came since the last look; all of them after the file started anew.
+    if (series.size() < curve.scanned) {
+        for (Marker& marker : curve.markers) {
+            delete marker.line;
+            delete marker.label;
+        }
+        curve.markers.clear();
+        curve.scanned = 0;
     }
-    m_markers.clear();
-    for (const auto& [time, text] : wanted) {
+    std::vector<SensorEvent> events;
+    appendSensorEvents(series, curve.scanned, events);
+    curve.scanned = series.size();
+    for (const SensorEvent& event : events) {
         auto* line = new QGraphicsLineItem(chart());
         line->setPen(QPen(QColor(0x55, 0x55, 0x55), 1, Qt::DashLine));
         line->setZValue(10);
-        auto* label = new QGraphicsSimpleTextItem(text, chart());
+        auto* label = new QGraphicsSimpleTextItem(
+            tr("地址 %1 ").arg(series.address) + eventText(event), chart());
         label->setBrush(QColor(0x33, 0x33, 0x33));
         label->setZValue(11);
-        m_markers.push_back({time, line, label});
+        curve.markers.push_back({event.time, line, label});
     }
-    placeMarkers();
 }
 
 void TrendChart::placeMarkers() {
     const QRectF plot = chart()->plotArea();
     const TimeWindow w = window();
     const double span = static_cast<double>(std::max<Millis>(w.last - w.first, 1));
-    for (std::size_t i = 0; i < m_markers.size(); ++i) {
-        const Marker& marker = m_markers[i];
-        const bool inView = marker.time >= w.first && marker.time <= w.last;
-        marker.line->setVisible(inView);
-        marker.label->setVisible(inView);
-        if (!inView)
-            continue;
-        const double x =
-            plot.left() + static_cast<double>(marker.time - w.first) / span * plot.width();
-        marker.line->setLine(x, plot.top(), x, plot.bottom());
-        // Stacked in three rows, so that markers close together stay readable.
-        marker.label->setPos(x + 3, plot.top() + 2 + static_cast<double>(i % 3) * 16);
+    std::size_t shown = 0;
+    for (const Curve& curve : m_curves) {
+        for (const Marker& marker : curve.markers) {
+            const bool inView = marker.time >= w.first && marker.time <= w.last;
+            marker.line->setVisible(inView);
+            marker.label->setVisible(inView);
+            if (!inView)
+                continue;
+            const double x =
+                plot.left() + static_cast<double>(marker.time - w.first) / span * plot.width();
+            marker.line->setLine(x, plot.top(), x, plot.bottom());
+            // Stacked in three rows, so that markers close together stay readable.
+            marker.label->setPos(x + 3, plot.top() + 2 + static_cast<double>(shown++ % 3) * 16);
+        }
     }
 }
 

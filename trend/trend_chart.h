@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trend/analysis.h"
+#include "trend/decimate.h"
 
 #include <QChartView>
 #include <QColor>
@@ -32,6 +33,12 @@ public:
     TimeWindow window() const;
     // Points handed to the chart, over all curves (what the decimation kept).
     qsizetype pointCount() const;
+    // The width of the curves: 1 (the default) is what the screen draws fastest, while rows
+    // keep coming; an export draws them wider.
+    void setLineWidth(qreal width);
+    // While the files are followed, the time axis runs on a little past the newest row, so
+    // that a new row moves the curves, not the axis, most of the time.
+    void setLive(bool live) { m_live = live; }
 
     static QColor temperatureColor(int index);
     static QColor humidityColor(int index);
@@ -45,27 +52,30 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    struct Curve {
-        std::size_t file = 0;
-        int address = 0;
-        QLineSeries* temperature = nullptr;
-        QLineSeries* humidity = nullptr;
-    };
     struct Marker {
         Millis time = 0;
         QGraphicsLineItem* line = nullptr;
         QGraphicsSimpleTextItem* label = nullptr;
     };
+    struct Curve {
+        std::size_t file = 0;
+        int address = 0;
+        QLineSeries* temperature = nullptr;
+        QLineSeries* humidity = nullptr;
+        std::size_t scanned = 0; // rows looked at for events
+        std::vector<Marker> markers;
+        Decimation temperaturePoints;
+        Decimation humidityPoints;
+    };
 
     Curve& curveFor(std::size_t file, int address);
     void redraw();
     void placeMarkers();
-    void rebuildMarkers();
+    void addMarkers(Curve& curve, const Series& series);
     void userRange();
 
     std::vector<LogFile> m_files;
     std::vector<Curve> m_curves;
-    std::vector<Marker> m_markers;
     QDateTimeAxis* m_time = nullptr;
     QValueAxis* m_temperatureAxis = nullptr;
     QValueAxis* m_humidityAxis = nullptr;
@@ -73,6 +83,8 @@ private:
     Millis m_last = 0;
     bool m_followNewest = true; // the view spans every row until the user zooms
     bool m_settingRange = false;
+    bool m_live = false;
+    qreal m_lineWidth = 1;
 };
 
 } // namespace ht2207k::trend

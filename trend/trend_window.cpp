@@ -10,6 +10,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace ht2207k::trend {
 
 TrendWindow::TrendWindow(const QStringList& paths, std::optional<ReferenceChoice> reference,
@@ -25,13 +27,17 @@ TrendWindow::TrendWindow(const QStringList& paths, std::optional<ReferenceChoice
     setCentralWidget(splitter);
     for (const QString& path : paths) {
         m_followers.push_back(std::make_unique<LogFollower>(path));
-        connect(m_followers.back().get(), &LogFollower::grew, this, &TrendWindow::refresh);
+        connect(m_followers.back().get(), &LogFollower::grew, this, &TrendWindow::grew);
         auto* label = new QLabel;
         label->setAccessibleName(tr("%1 的读取状态").arg(QFileInfo(path).fileName()));
         statusBar()->addWidget(label);
         m_status.push_back(label);
     }
     connect(m_chart, &TrendChart::windowChanged, this, &TrendWindow::updateStatistics);
+    m_redraw.setSingleShot(true);
+    connect(&m_redraw, &QTimer::timeout, this, &TrendWindow::refresh);
+    m_statistics.setSingleShot(true);
+    connect(&m_statistics, &QTimer::timeout, this, &TrendWindow::updateStatistics);
     resize(1280, 800);
     updateStatus();
 }
@@ -42,9 +48,11 @@ void TrendWindow::readFinished() {
     for (auto& follower : m_followers)
         follower->readAll();
     refresh();
+    updateStatistics();
 }
 
 void TrendWindow::readAndFollow() {
+    m_chart->setLive(true);
     for (auto& follower : m_followers) {
         follower->readMore();
         follower->follow();
@@ -66,15 +74,35 @@ QStringList TrendWindow::statusTexts() const {
     return texts;
 }
 
+namespace {
+
+// Starts `timer` so that it fires `interval` after `since` was last started, or at once.
+void due(QTimer& timer, const QElapsedTimer& since, std::chrono::milliseconds interval) {
+    if (timer.isActive())
+        return;
+    const qint64 elapsed = since.isValid() ? since.elapsed() : interval.count();
+    timer.start(std::max<qint64>(0, interval.count() - elapsed));
+}
+
+} // namespace
+
+void TrendWindow::grew() {
+    updateStatus();
+    due(m_redraw, m_sinceRedraw, kRedrawInterval);
+}
+
 void TrendWindow::refresh() {
+    m_sinceRedraw.start();
     m_chart->setLogs(files());
-    updateStatistics();
+    due(m_statistics, m_sinceStatistics, kStatisticsInterval);
     updateStatus();
 }
 
 void TrendWindow::updateStatistics() {
+    m_statistics.stop();
+    m_sinceStatistics.start();
     const std::vector<LogFile> all = files();
-    m_table->showReports(all, analyse(all, m_reference, m_chart->window()));
+    m_table->showReports(all, analyse(all, m_reference, m_chart->window(), false));
 }
 
 void TrendWindow::updateStatus() {

@@ -2,10 +2,14 @@
 
 #include "trend/analysis.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+#include <QTimer>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +27,14 @@ class TrendChart;
 class TrendWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Drawing the chart and the table is what following costs: while rows keep coming they
+    // are drawn at most this often, which with the follower's poll keeps a new row on the
+    // chart within a second.
+    static constexpr std::chrono::milliseconds kRedrawInterval{750};
+    // The statistics go over every row in view: while rows keep coming they are worked out
+    // again at most this often (at once when the view changes).
+    static constexpr std::chrono::milliseconds kStatisticsInterval{3000};
+
     TrendWindow(const QStringList& paths, std::optional<ReferenceChoice> reference,
                 QWidget* parent = nullptr);
     ~TrendWindow() override;
@@ -43,6 +55,7 @@ signals:
     void statusChanged(const QString& text);
 
 private:
+    void grew();
     void refresh();
     void updateStatistics();
     void updateStatus();
@@ -52,6 +65,10 @@ private:
     TrendChart* m_chart = nullptr;
     StatsTable* m_table = nullptr;
     std::vector<QLabel*> m_status;
+    QTimer m_redraw;
+    QElapsedTimer m_sinceRedraw;
+    QTimer m_statistics;
+    QElapsedTimer m_sinceStatistics;
 };
 
 } // namespace ht2207k::trend

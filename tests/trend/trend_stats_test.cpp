@@ -202,14 +202,45 @@ TEST(Decimation, TwoPointsAPixelColumnAtMostAndTheSpikeStays) {
         time.push_back(kStart + i * 1000LL);
         values.push_back(i == 300'001 ? 99.0 : (i == 400'000 ? -5.0 : 25.0 + (i % 7) * 0.01));
     }
-    const std::vector<std::size_t> kept = minMaxDecimate(time, values, {0, time.size()}, 1600);
+    const std::vector<std::size_t> kept =
+        minMaxDecimate(time, values, {0, time.size()}, time.front(), time.back(), 1600);
     EXPECT_LE(kept.size(), 3200u);
     EXPECT_GE(kept.size(), 1600u);
     EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
     EXPECT_NE(std::find(kept.begin(), kept.end(), 300'001u), kept.end());
     EXPECT_NE(std::find(kept.begin(), kept.end(), 400'000u), kept.end());
     // A range narrower than the pixels is handed over whole.
-    EXPECT_EQ(minMaxDecimate(time, values, {10, 20}, 1600).size(), 10u);
+    EXPECT_EQ(minMaxDecimate(time, values, {10, 20}, time[10], time[19], 1600).size(), 10u);
+    // Rows outside the grid land in its first or last column.
+    EXPECT_EQ(minMaxDecimate(time, values, {0, 100}, time[50], time[60], 10).size(), 12u);
+}
+
+TEST(Decimation, AGrowingRangeGivesWhatAFullPassGives) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    std::vector<Millis> time;
+    std::vector<double> values;
+    const Millis first = kStart, last = kStart + 100'000'000;
+    Decimation decimation;
+    // A file followed: rows come in bursts of varying size, on a grid that stays.
+    for (int burst = 0; burst < 60; ++burst) {
+        for (int i = 0; i < 1 + burst * 37 % 500; ++i) {
+            time.push_back(time.empty() ? first : time.back() + 1000 + burst * 13 % 7000);
+            values.push_back(noise(random));
+        }
+        const IndexRange range{0, time.size()};
+        EXPECT_EQ(decimation.update(time, values, range, first, last, 300),
+                  minMaxDecimate(time, values, range, first, last, 300))
+            << burst;
+    }
+    // Another grid, and a file started anew, are looked at whole.
+    EXPECT_EQ(decimation.update(time, values, {0, time.size()}, first, last - 1, 300),
+              minMaxDecimate(time, values, {0, time.size()}, first, last - 1, 300));
+    time.assign(time.size() + 10, first + 5);
+    values.assign(values.size() + 10, 3.0);
+    std::sort(time.begin(), time.end());
+    EXPECT_EQ(decimation.update(time, values, {0, time.size()}, first, last - 1, 300),
+              minMaxDecimate(time, values, {0, time.size()}, first, last - 1, 300));
 }
 
 TEST(Events, OffsetAndBaudChangesWithTheirOldAndNewValues) {

@@ -84,7 +84,8 @@ void TrendWindowTest::followsAGrowingFileFromWhereItWasRead() {
                               QStringList{QStringLiteral("watch.csv：已读 5 行，跳过 1 行")},
                               kWait);
     QCOMPARE(window.files()[0].log->series()[0].temperature.back(), 25.5);
-    QCOMPARE(window.chart()->pointCount(), 10); // both curves, every row
+    // Both curves, every row, once drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(window.chart()->pointCount(), 10, kWait);
 }
 
 void TrendWindowTest::waitsForAMissingFileAndReadsAStartedAgainOneAnew() {
