@@ -47,6 +47,8 @@ void writeRows(const fs::path& path, long rows) {
 }
 
 pid_t start(const std::vector<std::string>& args, bool quiet) {
+    // The child would otherwise write out the report's unflushed lines again.
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

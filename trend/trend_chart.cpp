@@ -198,6 +198,13 @@ TrendChart::Curve& TrendChart::curveFor(std::size_t file, int address) {
 
 void TrendChart::redraw() {
     const TimeWindow w = window();
+    // Seconds on the labels of a short run, days on those of a week.
+    const Millis span = w.last - w.first;
+    const QString format = span < 2 * 3'600'000    ? QStringLiteral("HH:mm:ss")
+                           : span < 2 * 86'400'000 ? QStringLiteral("MM-dd HH:mm")
+                                                   : QStringLiteral("yyyy-MM-dd HH:mm");
+    if (m_time->format() != format)
+        m_time->setFormat(format);
     const int columns = std::max(1, static_cast<int>(chart()->plotArea().width()));
     double tLow = INFINITY, tHigh = -INFINITY, hLow = INFINITY, hHigh = -INFINITY;
     for (Curve& curve : m_curves) {
