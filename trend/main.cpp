@@ -30,10 +30,6 @@ enum ExitStatus {
     kExitBoundBroken = 6, // a series breaks --max-drift or --max-error
 };
 
-int usage(const QString& message) {
-    std::fprintf(stderr, "ht2207k-trend: %s\nTry 'ht2207k-trend --help'.\n", qPrintable(message));
-    return kExitUsage;
-}
 
 struct Options {
     QStringList files;
@@ -46,6 +42,12 @@ struct Options {
     bool gated = false;
     bool status = false;
 };
+
+// Says why the command line is refused; the status is then kExitUsage.
+std::optional<Options> refuse(const QString& message) {
+    std::fprintf(stderr, "ht2207k-trend: %s\nTry 'ht2207k-trend --help'.\n", qPrintable(message));
+    return std::nullopt;
+}
 
 // Nothing after printing the reason (the status is then kExitUsage).
 std::optional<Options> parse(const QStringList& arguments) {
@@ -95,14 +97,14 @@ std::optional<Options> parse(const QStringList& arguments) {
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
     if (options.files.isEmpty())
-        return usage(QStringLiteral("give at least one log file")), std::nullopt;
+        return refuse(QStringLiteral("give at least one log file"));
     if (parser.isSet(reportOption) && options.report != QLatin1String("text") &&
         options.report != QLatin1String("json"))
-        return usage(QStringLiteral("--report takes text or json")), std::nullopt;
+        return refuse(QStringLiteral("--report takes text or json"));
     if (parser.isSet(exportOption)) {
         const QString suffix = QFileInfo(options.exportPath).suffix().toLower();
         if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
-            return usage(QStringLiteral("--export writes a .png or an .svg file")), std::nullopt;
+            return refuse(QStringLiteral("--export writes a .png or an .svg file"));
     }
     if (parser.isSet(sizeOption)) {
         const QRegularExpressionMatch m =
@@ -111,15 +113,14 @@ std::optional<Options> parse(const QStringList& arguments) {
         const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
         const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
         if (w < 100 || h < 100 || w > 10000 || h > 10000)
-            return usage(QStringLiteral("--size takes WIDTHxHEIGHT, 100 to 10000 pixels each")),
-                   std::nullopt;
+            return refuse(QStringLiteral("--size takes WIDTHxHEIGHT, 100 to 10000 pixels each"));
         options.size = QSize(w, h);
     }
     if (parser.isSet(referenceAddressOption)) {
         bool ok = false;
         options.referenceAddress = parser.value(referenceAddressOption).toInt(&ok);
         if (!ok || options.referenceAddress < 1 || options.referenceAddress > 255)
-            return usage(QStringLiteral("--reference-address takes 1 to 255")), std::nullopt;
+            return refuse(QStringLiteral("--reference-address takes 1 to 255"));
     }
     for (const auto& [option, bounds] : {std::pair{&maxDriftOption, &options.gates.maxDrift},
                                          std::pair{&maxErrorOption, &options.gates.maxError}}) {
@@ -129,17 +130,15 @@ std::optional<Options> parse(const QStringList& arguments) {
         const std::optional<Bounds> parsed =
             parseBounds(parser.value(*option).toStdString(), &error);
         if (!parsed)
-            return usage(QStringLiteral("--%1: %2")
-                             .arg(option->names().first(), QString::fromStdString(error))),
-                   std::nullopt;
+            return refuse(QStringLiteral("--%1: %2")
+                              .arg(option->names().first(), QString::fromStdString(error)));
         *bounds = *parsed;
         options.gated = true;
     }
     if (parser.isSet(maxErrorOption) && options.referenceFile.isEmpty() &&
         options.referenceAddress == 0)
-        return usage(QStringLiteral("--max-error needs a reference (--reference or "
-                                    "--reference-address)")),
-               std::nullopt;
+        return refuse(QStringLiteral("--max-error needs a reference (--reference or "
+                                     "--reference-address)"));
     return options;
 }
 

@@ -1,5 +1,7 @@
 #include "trend/report.h"
 
+#include "cli/reading_format.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,8 @@
 namespace ht2207k::trend {
 
 namespace {
+
+using ht2207k::cli::jsonString;
 
 // Shortest text that reads back as the same double; to_chars ignores the locale.
 std::string number(double value) {
@@ -19,23 +23,6 @@ std::string number(double value) {
 
 std::string number(const std::optional<double>& value) {
     return value ? number(*value) : "null";
-}
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 std::string quantityJson(const QuantityStats& q) {
