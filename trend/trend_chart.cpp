@@ -80,10 +80,10 @@ QColor TrendChart::humidityColor(int index) {
     return kHumidityColors[index % std::size(kHumidityColors)];
 }
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
-    auto* chart = new QChart;
+// The view owns the chart it is made with (one set later would leave the first to leak).
+TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::HorizontalRubberBand);
 
