@@ -22,8 +22,8 @@ TrendWindow::TrendWindow(const QStringList& paths, std::optional<ReferenceChoice
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_chart);
     splitter->addWidget(m_table);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     setCentralWidget(splitter);
     for (const QString& path : paths) {
         m_followers.push_back(std::make_unique<LogFollower>(path));
@@ -39,6 +39,8 @@ TrendWindow::TrendWindow(const QStringList& paths, std::optional<ReferenceChoice
     m_statistics.setSingleShot(true);
     connect(&m_statistics, &QTimer::timeout, this, &TrendWindow::updateStatistics);
     resize(1280, 800);
+    // Most of the height for the chart; the table has a row per quantity of each curve.
+    splitter->setSizes({560, 200});
     updateStatus();
 }
 
