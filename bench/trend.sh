@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${BENCH_BUILD_DIR:-build-bench}
 seconds=${BENCH_FOLLOW_SECONDS:-30}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHT2207K_BENCH=ON >/dev/null
 cmake --build "$build" --target ht2207k-trend ht2207k-trend-bench >&2
 echo "Run of $(date -u '+%Y-%m-%d %H:%M') UTC on $(nproc) cores, Qt platform \`offscreen\`, Release build."
 echo
