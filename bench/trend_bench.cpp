@@ -41,8 +41,10 @@ void writeRows(const fs::path& path, long rows) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     std::fputs(kHeader, f);
     char line[128];
-    for (long i = 0; i < rows; ++i)
-        std::fwrite(line, 1, static_cast<std::size_t>(row(line, sizeof line, i)), f);
+    for (long i = 0; i < rows; ++i) {
+        const int length = row(line, sizeof line, i);
+        std::fwrite(line, 1, static_cast<std::size_t>(length), f);
+    }
     std::fclose(f);
 }
 
@@ -136,8 +138,8 @@ Follow follow(const std::string& trend, const fs::path& path, long rowsThere, in
     for (auto next = begin; std::chrono::duration<double>(next - begin).count() < seconds;) {
         next += std::chrono::milliseconds(50);
         std::this_thread::sleep_until(next);
-        std::fwrite(line, 1, static_cast<std::size_t>(row(line, sizeof line, rowsThere + added)),
-                    f);
+        const int length = row(line, sizeof line, rowsThere + added);
+        std::fwrite(line, 1, static_cast<std::size_t>(length), f);
         std::fflush(f);
         ++added;
     }
