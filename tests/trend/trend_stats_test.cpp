@@ -5,6 +5,7 @@
 #include "trend/decimate.h"
 #include "trend/events.h"
 #include "trend/reference_join.h"
+#include "trend/report.h"
 #include "trend/statistics.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,49 @@ TEST(Bounds, LimitsForEachQuantity) {
         EXPECT_EQ(bounds->temperature, c.temperature) << c.text;
         EXPECT_EQ(bounds->humidity, c.humidity) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ht2207k::trend;
+
+TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
+    LogParser sensor, reference;
+    sensor.feed("time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,"
+                "baud\n2026-12-31T10:00:00.000+01:00,1,25.25,50.50,0.00,0.00,9600\n");
+    reference.feed("time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,"
+                   "baud\n2026-12-31T10:05:00.000+01:00,9,25.00,50.00,0.00,0.00,9600\n");
+    const std::vector<LogFile> files{{"a \"quoted\" name.csv", &sensor}, {"ref.csv", &reference}};
+    const std::vector<SeriesReport> reports = analyse(files, ReferenceChoice{1, 0});
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[1].isReference);
+    ASSERT_TRUE(reports[0].reference);
+    EXPECT_EQ(reports[0].reference->joined, 0u);
+    EXPECT_EQ(reports[0].reference->gaps, 1u);
+    const std::string json = jsonReport(files, reports, gateViolations(files, reports, {}));
+    EXPECT_NE(json.find(R"({"path":"a \"quoted\" name.csv","rows":1,"skipped":0})"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("temperature_c":{"count":1,"mean":25.25,"min":25.25,"max":25.25,)"
+                        R"("std":null,"drift_per_24h":null,"settling_s":0})"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("reference":{"joined":0,"gaps":1,"temperature_c":{"mean_error":null,)"
+                        R"("max_abs_error":null,"error_drift_per_24h":null})"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("violations":[]})"), std::string::npos) << json;
+
+    // A limit on what cannot be judged is broken, and says why.
+    Gates gates;
+    gates.maxDrift.temperature = 0.2;
+    gates.maxError.humidity = 3;
+    const std::vector<std::string> broken = gateViolations(files, reports, gates);
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_NE(broken[0].find("temperature drift per 24 h: too few readings"), std::string::npos);
+    EXPECT_NE(broken[1].find("humidity error: too few readings"), std::string::npos);
 }
 
 } // namespace
