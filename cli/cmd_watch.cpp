@@ -49,7 +49,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     ReadingOutput output(options.format);
     if (!watch.file.empty()) {
         if (const std::string cause = output.appendTo(watch.file); !cause.empty()) {
-            printError("--output: cannot append to " + watch.file + ": " + cause);
+            printError(cause);
             return kExitUsage;
         }
     }

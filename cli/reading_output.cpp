@@ -1,6 +1,6 @@
 #include "cli/reading_output.h"
 
-#include "cli/csv_append.h"
+#include "cli/readings_file.h"
 #include "cli/standard_output.h"
 
 #include <cerrno>
@@ -10,24 +10,19 @@ namespace ht2207k::cli {
 
 using namespace modbus;
 
-ReadingOutput::~ReadingOutput() {
-    if (m_file)
-        std::fclose(m_file);
-}
-
 std::string ReadingOutput::appendTo(const std::string& path) {
-    m_file = std::fopen(path.c_str(), "ab");
-    if (!m_file)
-        return std::strerror(errno);
+    bool foreign = false;
+    const std::string cause = m_file.open(
+        path, [this](const serial::FileEnds& ends) { return isReadingsFile(ends, m_format); },
+        &foreign);
+    if (foreign)
+        return notAReadingsFile(path, m_format);
+    if (!cause.empty())
+        return "--output: cannot append to " + path + ": " + cause;
     m_filePath = path;
-    if (m_format == Format::Csv)
-        m_filePrefix = csvAppendPrefix(path);
+    if (m_format == Format::Csv && m_file.ends().empty)
+        m_file.setPendingHead(csvHeader());
     return {};
-}
-
-bool ReadingOutput::put(std::FILE* to, const std::string& line) {
-    const bool written = std::fputs(line.c_str(), to) >= 0 && std::fputc('\n', to) != EOF;
-    return std::fflush(to) == 0 && written;
 }
 
 bool ReadingOutput::writeLine(const std::string& line, const std::string& csvHeaderLine) {
@@ -40,10 +35,8 @@ bool ReadingOutput::writeLine(const std::string& line, const std::string& csvHea
 bool ReadingOutput::write(const StampedReading& reading) {
     const std::string line = formatReading(reading, m_format);
     // The file first: a reading on the screen is already on disk.
-    if (m_file) {
-        if (!m_filePrefix.empty() && std::fputs(m_filePrefix.c_str(), m_file) >= 0)
-            m_filePrefix.clear();
-        if (!put(m_file, line) && m_lost++ == 0)
+    if (m_file.isOpen()) {
+        if (!m_file.append(line) && m_lost++ == 0)
             std::fprintf(stderr,
                          "ht2207k-cli: cannot write to %s: %s; the readings still go to "
                          "standard output\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/reading_format.h"
+#include "serial/row_file.h"
 
 #include <cstdio>
 #include <string>
@@ -8,15 +9,14 @@
 namespace ht2207k::cli {
 
 // Where the readings go: standard output and, for watch -o, a file appended to. Each line is
-// flushed as it is written, so nothing printed is lost to Ctrl-C or a pulled plug.
+// flushed as it is written, so nothing printed is lost to Ctrl-C or a pulled plug; the file
+// takes each row whole or not at all.
 class ReadingOutput {
 public:
     explicit ReadingOutput(Format format) : m_format(format) {}
-    ~ReadingOutput();
-    ReadingOutput(const ReadingOutput&) = delete;
-    ReadingOutput& operator=(const ReadingOutput&) = delete;
 
-    // Opens FILE for appending; empty on success, else the cause.
+    // Opens FILE for appending: a regular file of readings in this format, or a new one.
+    // Empty on success, else the message.
     std::string appendTo(const std::string& path);
     // Each returns false when the line did not reach standard output (the loss is reported
     // there, once, and the program exits 1).
@@ -27,13 +27,9 @@ public:
     long lostInFile() const { return m_lost; }
 
 private:
-    // False when the line did not reach the stream.
-    bool put(std::FILE* to, const std::string& line);
-
     Format m_format;
-    std::FILE* m_file = nullptr;
+    serial::RowFile m_file;
     std::string m_filePath;
-    std::string m_filePrefix; // what the file needs before its first new row
     long m_lost = 0;
     bool m_headerDone = false;
 };

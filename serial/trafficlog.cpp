@@ -4,17 +4,12 @@
 #include "modbus/local_time.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <cstring>
 
 namespace ht2207k::serial {
 
@@ -29,26 +24,6 @@ QString csvField(const QString& text) {
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// Past the operating system's cache onto the disk, so that a power cut keeps the line.
-bool syncToDisk(QFile& file) {
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    const int fd = file.handle();
-    return fd < 0 || _commit(fd) == 0;
-#else
-    // A pipe or a terminal given as the log cannot be synced, and need not be.
-    return ::fsync(file.handle()) == 0 || errno == EINVAL || errno == EROFS;
-#endif
-}
-
-QString firstLine(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readLine(sizeof kTrafficLogHeader + 2)).trimmed();
 }
 
 } // namespace
@@ -78,47 +53,42 @@ QString trafficLogLine(const QDateTime& time, TrafficDirection direction,
 }
 
 bool TrafficLog::open(const QString& path, QString* error) {
-    const QFileInfo info(path);
-    // Only a regular file is read: a pipe given as the log would block the read.
-    const bool hasContent = info.isFile() && info.size() > 0;
-    if (hasContent && firstLine(path) != QLatin1String(kTrafficLogHeader)) {
+    bool foreign = false;
+    const std::string cause = m_file.open(
+        QFile::encodeName(path).toStdString(),
+        [](const FileEnds& ends) { return ends.firstLine == kTrafficLogHeader; }, &foreign);
+    if (foreign) {
         *error = QStringLiteral("%1: not a traffic log (its first line is not the header "
                                 "\"%2\"); give a new file or an earlier log")
                      .arg(path, QLatin1String(kTrafficLogHeader));
         return false;
     }
-    m_file.setFileName(path);
-    // A device or a pipe has no end to append at; it is only written to, never truncated.
-    const QIODevice::OpenMode mode = info.exists() && !info.isFile()
-                                         ? QIODevice::WriteOnly
-                                         : QIODevice::WriteOnly | QIODevice::Append;
-    if (!m_file.open(mode)) {
-        *error =
-            QStringLiteral("%1: cannot open the traffic log: %2").arg(path, m_file.errorString());
+    if (!cause.empty()) {
+        *error = QStringLiteral("%1: cannot open the traffic log: %2")
+                     .arg(path, QString::fromLocal8Bit(cause.c_str()));
         return false;
     }
-    if (!hasContent && !append(QLatin1String(kTrafficLogHeader))) {
-        *error =
-            QStringLiteral("%1: cannot write the traffic log: %2").arg(path, m_file.errorString());
-        m_file.close();
-        return false;
-    }
+    m_path = path;
+    // A header that cannot be written now goes in before the first line that can.
+    if (m_file.ends().empty && !m_file.append(kTrafficLogHeader, true))
+        m_file.setPendingHead(kTrafficLogHeader);
     return true;
 }
 
 void TrafficLog::write(const QDateTime& time, TrafficDirection direction,
                        std::span<const std::uint8_t> bytes,
                        const std::optional<ShownValues>& values) {
-    if (append(trafficLogLine(time, direction, bytes, values)) || m_failureReported)
+    const QByteArray line = trafficLogLine(time, direction, bytes, values).toUtf8();
+    // Each line goes past the operating system's cache onto the disk, so that a power cut
+    // keeps it.
+    if (m_file.append(std::string_view(line.constData(), std::size_t(line.size())), true))
+        return;
+    ++m_lost;
+    if (m_failureReported)
         return;
     m_failureReported = true;
     std::fprintf(stderr, "ht2207k: cannot write the traffic log %s: %s; the log misses lines\n",
-                 qPrintable(m_file.fileName()), qPrintable(m_file.errorString()));
-}
-
-bool TrafficLog::append(const QString& line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    return m_file.write(bytes) == bytes.size() && syncToDisk(m_file);
+                 qPrintable(m_path), std::strerror(errno));
 }
 
 } // namespace ht2207k::serial

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFile>
+#include "serial/row_file.h"
+
 #include <QString>
 
 #include <array>
@@ -36,11 +37,14 @@ QString trafficLogLine(const QDateTime& time, TrafficDirection direction,
 
 // The CSV file the traffic is appended to. The header goes in once, into an empty file, and
 // every line goes to the disk as it is written, so a crash or a pulled plug loses no line.
+// Only a regular file is written (or a new one made); each line goes in whole or not at all,
+// and a line the disk did not take is counted, not kept.
 class TrafficLog {
 public:
     // Opens the file at path for appending, creating it when missing. False, with a message
-    // naming the file and the cause in error, when it cannot be opened, or when it holds
-    // something other than a traffic log: lines are never appended to another kind of file.
+    // naming the file and the cause in error, when it cannot be opened, is no regular file
+    // (a device, a FIFO, a directory, a terminal), or when it holds something other than a
+    // traffic log: lines are never appended to another kind of file.
     bool open(const QString& path, QString* error);
 
     // Appends one line. A failed write is reported once on stderr and the tool goes on: the
@@ -49,10 +53,13 @@ public:
                std::span<const std::uint8_t> bytes,
                const std::optional<ShownValues>& values = std::nullopt);
 
-private:
-    bool append(const QString& line);
+    // Lines the file did not take (a full disk).
+    long lostLines() const { return m_lost; }
 
-    QFile m_file;
+private:
+    RowFile m_file;
+    QString m_path;
+    long m_lost = 0;
     bool m_failureReported = false;
 };
 

@@ -4,9 +4,9 @@
 #include "cli/calibration.h"
 #include "cli/calibration_report.h"
 #include "cli/command_line.h"
-#include "cli/csv_append.h"
 #include "cli/find_plan.h"
 #include "cli/reading_format.h"
+#include "cli/readings_file.h"
 #include "cli/reply_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
@@ -106,22 +106,37 @@ TEST(ReadingFormat, JsonStringsAreEscaped) {
     EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
 }
 
-TEST(CsvAppend, TheHeaderOnlyWhereTheFileLacksIt) {
-    const std::string header = csvHeader() + "\n";
+TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
+    const std::string csv = "2026-12-31T10:15:02.125+01:00,1,25.00,60.00,0.00,0.00,9600";
+    const std::string json = "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":1,"
+                             "\"temperature_c\":25.00,\"humidity_rh\":60.00,"
+                             "\"temperature_offset_c\":-0.10,\"humidity_offset_rh\":0.00,"
+                             "\"baud\":9600}";
+    const std::string text = "2026-12-31T10:15:02.125+01:00 address 1: temperature -12.34 °C, "
+                             "humidity 45.67 %RH, offsets 0.00 °C / 0.00 %RH, baud 9600";
     struct Case {
-        std::string firstLine;
-        bool empty, endsWithNewline;
-        std::string prefix;
+        Format format;
+        std::string firstLine, lastLine;
+        bool ours;
     } cases[] = {
-        {"", true, true, header},                      // new or empty file
-        {csvHeader(), false, true, ""},                // ours, appended again
-        {csvHeader() + "\r", false, true, ""},         // ours, after an editor on Windows
-        {csvHeader(), false, false, "\n"},             // ours, a row cut off by a pulled plug
-        {"temperature;humidity", false, true, header}, // someone else's file
+        {Format::Csv, csvHeader(), csv, true},
+        {Format::Csv, csvHeader(), "", true},              // the header alone
+        {Format::Csv, "temperature;humidity", csv, false}, // someone else's
+        {Format::Csv, csv, csv, false},                    // rows without their header
+        {Format::Csv, json, json, false},                  // JSON Lines
+        {Format::Json, json, json, true},
+        {Format::Json, "{\"x\":1}", "{\"x\":1}", false}, // JSON, but no reading
+        {Format::Json, csvHeader(), csv, false},
+        {Format::Json, json, json.substr(0, 60), false}, // ends in a cut row
+        {Format::Text, text, text, true},
+        {Format::Text, "root:x:0:0:root:/root:/bin/bash", "daemon:x:1:1", false},
+        {Format::Text, json, json, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(csvAppendPrefix(c.firstLine, c.empty, c.endsWithNewline), c.prefix)
-            << c.firstLine;
+        EXPECT_EQ(isReadingsFile({false, c.firstLine, c.lastLine, true}, c.format), c.ours)
+            << c.firstLine << " / " << c.lastLine;
+    EXPECT_NE(notAReadingsFile("/tmp/x.csv", Format::Csv).find("not a file of readings"),
+              std::string::npos);
 }
 
 TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {

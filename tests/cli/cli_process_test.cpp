@@ -289,13 +289,13 @@ TEST_F(CliOnPty, WatchAppendsToACsvFileWithOneHeader) {
     EXPECT_EQ(linesOf(jsonContent).size(), 1u);
     EXPECT_TRUE(jsonContent.starts_with("{\"time\":")) << jsonContent;
 
-    // A full disk loses the file's lines, not the watch, says so, and the status tells.
+    // A device is no file of readings: refused before anything is sent (a full disk is in
+    // disk_full_test.sh).
+    const std::size_t sent = requestsSeen();
     const Finished full = cli({"watch", "-n", "2", "-i", "50", "-o", "/dev/full"});
-    EXPECT_EQ(full.status, 1) << full.err;
-    EXPECT_EQ(linesOf(full.out).size(), 2u) << full.err;
-    EXPECT_EQ(countOf(full.err, "cannot write to /dev/full: No space left on device"), 1u)
-        << full.err;
-    EXPECT_NE(full.err.find("2 readings did not reach /dev/full"), std::string::npos) << full.err;
+    EXPECT_EQ(full.status, 2) << full.err;
+    EXPECT_NE(full.err.find("/dev/full: it is a character device"), std::string::npos) << full.err;
+    EXPECT_EQ(requestsSeen(), sent);
 }
 
 TEST_F(CliOnPty, SetWritesAndReadsBack) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ht2207k::serial;
 
 namespace {
@@ -129,6 +131,35 @@ TEST_F(LogFile, AFileThatCannotBeOpenedOrIsNoTrafficLogIsRefusedWithItsNameAndCa
     EXPECT_FALSE(foreign.open(path, &error));
     EXPECT_TRUE(error.contains("not a traffic log")) << error.toStdString();
     EXPECT_EQ(linesOf(path), (QStringList{"name,value", "x,1"}));
+}
+
+TEST_F(LogFile, AnEarlierLogSavedOnWindowsWithABomAndCrlfIsStillALog) {
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("\xEF\xBB\xBF" + QByteArray(kTrafficLogHeader) + "\r\n");
+    earlier.close();
+    openLog();
+    log.write(at(0), TrafficDirection::TX, kRead);
+    const QStringList lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(",TX,01 03 00 00 00 05 85 C9,,,,,")) << lines[1].toStdString();
+}
+
+TEST_F(LogFile, OnlyARegularFileIsALogAndASymlinkIsFollowedOnlyToOne) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere/traffic.csv"), dir.filePath("dangling")));
+    for (const QString& target :
+         {QStringLiteral("/dev/null"), dir.filePath("fifo"), dir.filePath("dangling")}) {
+        TrafficLog refused;
+        EXPECT_FALSE(refused.open(target, &error)) << target.toStdString();
+        EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    }
+    openLog();
+    ASSERT_TRUE(QFile::link(path, dir.filePath("link")));
+    TrafficLog throughLink;
+    ASSERT_TRUE(throughLink.open(dir.filePath("link"), &error)) << error.toStdString();
+    throughLink.write(at(0), TrafficDirection::TX, kRead);
+    EXPECT_EQ(linesOf(path).size(), 2);
 }
 
 TEST_F(LogFile, TheLinkLogsEachFrameSentAndEachBlockTakenWithTheValuesShown) {

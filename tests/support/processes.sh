@@ -30,10 +30,10 @@ wait_for() {
     return 1
 }
 
-# start_simulator SIM LINK: starts ht2207k-sim serving a pseudo-terminal behind LINK and sets
+# start_simulator SIM LINK [OPTION...]: starts ht2207k-sim serving a pseudo-terminal behind LINK, sets
 # $pty to the terminal it serves; exits the test when it does not start serving.
 start_simulator() {
-    "$1" --link "$2" >"$work/sim.log" 2>&1 &
+    "$1" --link "$2" "${@:3}" >"$work/sim.log" 2>&1 &
     pids+=($!)
     if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
         cat "$work/sim.log" >&2

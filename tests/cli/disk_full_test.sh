@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# ht2207k-cli -f csv watch -o on a small file system that fills up during the watch and is
+# freed again: every line of the file stays whole, the header is there once, and the rows the
+# disk did not take are counted:
+#   disk_full_test.sh SIM CLI
+# The file system is a tmpfs of 64 KiB; without the right to mount one (root) the test exits
+# 77 (skipped). Unmounts what it mounted; stops exactly the processes it started.
+set -uo pipefail
+
+sim=$1
+cli=$2
+source "$(dirname "$0")/../support/processes.sh"
+
+mkdir "$work/small"
+mount -t tmpfs -o size=64k tmpfs "$work/small" 2>"$work/mount.err" || {
+    echo "SKIP: cannot mount a tmpfs: $(cat "$work/mount.err")"
+    exit 77
+}
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid"; done
+      umount "$work/small"; cleanup' EXIT
+
+start_simulator "$sim" "$work/com1" --steady
+file=$work/small/readings.csv
+header='time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
+count_rows() { cat "$1" 2>/dev/null | grep -c ',1,25.00,60.00,0.00,0.00,9600$'; }
+rows_in_file() { count_rows "$file"; }
+rows_out() { count_rows "$work/out"; }
+file_has() { [ "$(rows_in_file)" -ge "$1" ]; }
+out_has() { [ "$(rows_out)" -ge "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# An earlier row of sensor 10, one byte longer than the new ones, so the rows do not end on
+# the file system's page boundaries and one of them reaches the file only in part.
+printf '%s\n%s\n' "$header" "2026-12-31T10:15:02.125+01:00,10,25.00,60.00,0.00,0.00,9600" >"$file"
+"$cli" -p "$work/com1" -f csv watch -i 50 -o "$file" >"$work/out" 2>"$work/err" &
+watch=$!
+pids+=($watch)
+if ! wait_for 30 file_has 3; then
+    echo "FAIL: no rows reached the file: $(cat "$work/err")" >&2
+    exit 1
+fi
+
+# Fill the disk to the last byte: one page after another, then what fits of a last one.
+dd if=/dev/zero of="$work/small/filler" bs=4096 >/dev/null 2>&1
+dd if=/dev/zero of="$work/small/filler2" bs=1 count=4096 >/dev/null 2>&1
+wait_for 30 grep -q 'cannot write to' "$work/err" || fail "the full disk was not noticed"
+full_at=$(rows_out)
+wait_for 30 out_has $((full_at + 5)) || fail "the watch stalled on the full disk"
+
+rm "$work/small/filler" "$work/small/filler2"
+freed_at=$(rows_in_file)
+wait_for 30 file_has $((freed_at + 3)) || fail "no rows after room came back"
+kill -INT "$watch"
+wait_for 30 ended "$watch" || fail "the watch did not end on SIGINT"
+wait "$watch"
+status=$?
+[ "$status" -eq 1 ] || fail "exit $status, not 1 (readings lost)"
+
+[ "$(head -n 1 "$file")" = "$header" ] ||
+    fail "the file does not start with the header"
+[ "$(grep -c '^time,' "$file")" -eq 1 ] || fail "the header is not there once"
+broken=$(tail -n +2 "$file" | grep -Evc '^[0-9T:.+-]{29},1?[0-9],25\.00,60\.00,0\.00,0\.00,9600$')
+[ "$broken" -eq 0 ] || fail "$broken broken lines: $(cat "$file")"
+[ -z "$(tail -c 1 "$file")" ] || fail "the file ends inside a line"
+lost=$(sed -n 's/.*ht2207k-cli: \([0-9]*\) readings did not reach .*/\1/p' "$work/err")
+[ -n "$lost" ] && [ "$lost" -gt 0 ] || fail "no lost rows counted: $(cat "$work/err")"
+[ $(($(rows_in_file) + lost)) -eq "$(rows_out)" ] ||
+    fail "$(rows_in_file) rows in the file and $lost lost, but $(rows_out) on standard output"
+finish "disk full"
