@@ -23,6 +23,9 @@ std::string state(const QString& device) {
         return device.toStdString();
     case PortAccess::Missing:
         return device.toStdString() + ": missing";
+    case PortAccess::InUse:
+        return device.toStdString() + ": in use by " + access.holder.toStdString() + " (pid " +
+               std::to_string(access.holderPid) + ")";
     case PortAccess::NoPermission:
         break;
     }

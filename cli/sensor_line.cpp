@@ -1,6 +1,7 @@
 #include "cli/sensor_line.h"
 
 #include "modbus/hex_text.h"
+#include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
 
@@ -32,6 +33,11 @@ SensorLine::~SensorLine() {
 }
 
 void SensorLine::close() {
+    closeLine();
+    m_lock.release();
+}
+
+void SensorLine::closeLine() {
     if (!m_ctx)
         return;
     modbus_close(m_ctx);
@@ -40,18 +46,28 @@ void SensorLine::close() {
 }
 
 std::string SensorLine::open(const LineSettings& settings) {
-    close();
+    // The lock stays while the same device is opened again at another rate.
+    closeLine();
     m_settings = settings;
     m_rs485Note.clear();
-    m_ctx = modbus_new_rtu(settings.device.c_str(), settings.baud, 'N', 8, 1);
-    if (!m_ctx)
+    // libmodbus takes no lock and sets no TIOCEXCL: the window's lock and ours keep a second
+    // master off the line, root's included.
+    if (std::string cause = m_lock.take(settings.device); !cause.empty())
+        return cause;
+    m_ctx =
+        modbus_new_rtu(serial::resolvedDevice(settings.device).c_str(), settings.baud, 'N', 8, 1);
+    if (!m_ctx) {
+        m_lock.release();
         return std::strerror(errno);
+    }
     if (modbus_connect(m_ctx) != 0) {
         const std::string cause = std::strerror(errno);
         modbus_free(m_ctx);
         m_ctx = nullptr;
+        m_lock.release();
         return cause;
     }
+    serial::setExclusive(modbus_get_socket(m_ctx));
     if (settings.rs485 && modbus_rtu_set_serial_mode(m_ctx, MODBUS_RTU_RS485) != 0)
         m_rs485Note = std::string("the driver of ") + settings.device +
                       " cannot drive RTS for the adapter's direction (" + std::strerror(errno) +

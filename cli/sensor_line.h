@@ -2,6 +2,7 @@
 
 #include "cli/reply_check.h"
 #include "modbus/frame.h"
+#include "serial/port_lock.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +38,8 @@ public:
     SensorLine(const SensorLine&) = delete;
     SensorLine& operator=(const SensorLine&) = delete;
 
-    // Opens the device at the settings' rate. Empty on success, else the cause in words.
+    // Takes the port's lock and opens the device at the settings' rate. Empty on success, else
+    // the cause in words (a port held by another program names it).
     std::string open(const LineSettings& settings);
     void close();
     // The same device again at another rate; empty on success, else the cause.
@@ -56,8 +58,10 @@ public:
 
 private:
     void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
+    void closeLine();
 
     _modbus* m_ctx = nullptr;
+    serial::PortLock m_lock;
     LineSettings m_settings;
     std::string m_rs485Note;
 };

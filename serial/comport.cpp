@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #ifndef Q_OS_WIN
+#include "serial/port_lock.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -112,6 +114,11 @@ QString openProblem(const QString& device) {
         return {};
     case PortAccess::Missing:
         return QStringLiteral("设备不存在");
+    case PortAccess::InUse:
+        return access.holderPid > 0 ? QStringLiteral("已被 %1（进程 %2）占用")
+                                          .arg(access.holder)
+                                          .arg(access.holderPid)
+                                    : QStringLiteral("已被 %1 占用").arg(access.holder);
     case PortAccess::NoPermission:
         break;
     }
@@ -152,12 +159,23 @@ PortAccess portAccess(const QString& device) {
     const QByteArray path = QFile::encodeName(device);
     struct stat node {};
     if (::stat(path.constData(), &node) != 0)
-        return {errno == EACCES ? PortAccess::NoPermission : PortAccess::Missing, {}};
-    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {errno == EACCES ? PortAccess::NoPermission : PortAccess::Missing, {}, {}, 0};
+    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES) {
+        // Held by another process through the lock file both programs take; the window's own
+        // port is no obstacle to itself.
+        const std::optional<PortHolder> holder = portHolder(path.constData());
+        if (holder && holder->pid != ::getpid())
+            return {PortAccess::InUse,
+                    {},
+                    QString::fromLocal8Bit(holder->program.c_str()),
+                    holder->pid};
         return {};
+    }
     const group* owner = ::getgrgid(node.st_gid);
     return {PortAccess::NoPermission,
-            owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(node.st_gid)};
+            owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(node.st_gid),
+            {},
+            0};
 #endif
 }
 

@@ -24,14 +24,17 @@ QStringList comPortDevices(int count);
 // What stands between this user and opening a device, as facts each program puts into its
 // own words.
 struct PortAccess {
-    enum Kind { Usable, Missing, NoPermission };
+    enum Kind { Usable, Missing, NoPermission, InUse };
     Kind kind = Usable;
-    QString group; // NoPermission: the group that owns the node; empty when it is not known
+    QString group;  // NoPermission: the group that owns the node; empty when it is not known
+    QString holder; // InUse: the program that holds the port's lock
+    long holderPid = 0;
 };
 PortAccess portAccess(const QString& device);
 
 // Tooltips of the port-list entries COM1 to COMcount: the device each resolves to and, where
-// it cannot be opened, why (missing, or no permission naming the group that owns the node).
+// it cannot be opened, why (missing, no permission naming the group that owns the node, or in
+// use by another program, named with its pid).
 QStringList comPortDescriptions(int count);
 
 } // namespace ht2207k::serial

@@ -2,8 +2,13 @@
 
 #include "serial/comport.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QStringList>
+
+#ifndef Q_OS_WIN
+#include "serial/port_lock.h"
+#endif
 
 #include <optional>
 
@@ -60,6 +65,17 @@ std::optional<LineSettings> parseSettings(const QString& text) {
     return s;
 }
 
+// The device a path resolves to. Qt SerialPort names its lock file after the name it opens,
+// so opening the device itself gives every link to one port the same lock, and the same lock
+// ht2207k-cli takes.
+QString lockedDevice(const QString& path) {
+#ifdef Q_OS_WIN
+    return path;
+#else
+    return QFile::decodeName(resolvedDevice(QFile::encodeName(path).toStdString()).c_str());
+#endif
+}
+
 } // namespace
 
 QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent) {
@@ -109,7 +125,7 @@ bool QtSerialLink::setPortOpen(bool open) {
     const QString device = comPortDevice(m_commPort);
     if (device.isEmpty())
         return false;
-    m_port.setPortName(device);
+    m_port.setPortName(lockedDevice(device));
     // Stored before opening so the port starts with them; flow control stays off.
     m_port.setBaudRate(m_baudRate);
     m_port.setDataBits(m_dataBits);

@@ -1,0 +1,162 @@
+// One owner per port: ht2207k-cli and the window take the same lock, named after the device
+// a path resolves to. The programs run as child processes against ht2207k-sim on a
+// pseudo-terminal; every wait is bounded and each test stops exactly what it started.
+
+#include "childprocess.h"
+#include "serial/port_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kStartWait = 10s;
+constexpr auto kRunWait = 60s;
+
+std::string programHolding(const std::string& who, int pid) {
+    return who + " (pid " + std::to_string(pid) + ")";
+}
+
+// Whether process `pid` has `device` open.
+bool holdsOpen(int pid, const std::string& device) {
+    std::error_code ignored;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored))
+        if (fs::read_symlink(fd.path(), ignored) == device)
+            return true;
+    return false;
+}
+
+template <typename Condition> bool waitUntil(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + kStartWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class PortLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "ht2207k-lock-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_link = (m_dir / "ttyHT").string();
+        m_sim = std::make_unique<ChildProcess>(
+            HT2207K_SIM_PATH, std::vector<std::string>{"--link", m_link, "--steady"});
+        ASSERT_TRUE(m_sim->waitForOutput(" baud)\n", kStartWait)) << m_sim->out() << m_sim->err();
+        m_device = fs::canonical(m_link).string();
+        m_lockFile = ht2207k::serial::portLockPath(m_device);
+    }
+    void TearDown() override {
+        m_sim.reset();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    Finished cliOn(const std::string& port, const std::vector<std::string>& args) {
+        std::vector<std::string> all{"-p", port};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram(HT2207K_CLI_PATH, all, {}, kRunWait);
+    }
+    // A watch that holds the port until it is stopped.
+    std::unique_ptr<ChildProcess> holdingWatch(const std::string& port) {
+        auto watch = std::make_unique<ChildProcess>(
+            HT2207K_CLI_PATH, std::vector<std::string>{"-p", port, "watch", "-i", "50"});
+        EXPECT_TRUE(watch->waitForOutput(" baud 9600\n", kStartWait)) << watch->err();
+        return watch;
+    }
+    void writeLock(const std::string& contents) { std::ofstream(m_lockFile) << contents; }
+
+    fs::path m_dir;
+    std::string m_link, m_device, m_lockFile;
+    std::unique_ptr<ChildProcess> m_sim;
+};
+
+TEST_F(PortLockTest, ASecondCliOnThePortExitsThreeAndNamesTheFirst) {
+    const auto first = holdingWatch(m_link);
+    const Finished second = cliOn(m_link, {"read"});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find(programHolding("ht2207k-cli", first->pid())), std::string::npos)
+        << second.err;
+    // The lock is the one Qt SerialPort writes, in QLockFile's layout.
+    std::ifstream lock(m_lockFile);
+    std::string pid, program;
+    std::getline(lock, pid);
+    std::getline(lock, program);
+    EXPECT_EQ(pid, std::to_string(first->pid()));
+    EXPECT_EQ(program, "ht2207k-cli");
+    first->signal(SIGINT);
+    EXPECT_EQ(first->waitExit(kStartWait), 0) << first->err();
+    EXPECT_FALSE(fs::exists(m_lockFile)) << "the lock outlived its watch";
+    EXPECT_EQ(cliOn(m_link, {"read"}).status, 0);
+}
+
+TEST_F(PortLockTest, TwoSymlinksToOneDeviceShareOneLock) {
+    const std::string other = (m_dir / "another-name").string();
+    fs::create_symlink(m_device, other);
+    const auto first = holdingWatch(m_link);
+    const Finished second = cliOn(other, {"read"});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find(programHolding("ht2207k-cli", first->pid())), std::string::npos)
+        << second.err;
+}
+
+TEST_F(PortLockTest, AStaleLockIsTakenOverAndALiveOneIsNot) {
+    // A lock whose process is gone, as a pulled plug or a kill leaves it.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    writeLock(std::to_string(gone) + "\nht2207k\n" + host + "\n");
+    const Finished read = cliOn(m_link, {"read"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_FALSE(fs::exists(m_lockFile));
+
+    // A live process of another tool that writes its pid alone (as lockdev does): the name
+    // comes from /proc.
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+    writeLock(pid);
+    const Finished refused = cliOn(m_link, {"read"});
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_NE(refused.err.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("cli_lock_test"), std::string::npos) << refused.err;
+    fs::remove(m_lockFile);
+}
+
+TEST_F(PortLockTest, ThePortTheWindowHoldsIsRefusedToTheCliEvenAsRoot) {
+    ChildProcess window(HT2207K_APP_PATH, {},
+                        {"HT2207K_COM1=" + m_link, "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(waitUntil([&] { return holdsOpen(window.pid(), m_device); }))
+        << "the window did not open its COM1: " << window.err();
+    // The window's Qt lock is where and as ht2207k-cli looks for it.
+    std::ifstream lock(m_lockFile);
+    std::string pid;
+    EXPECT_TRUE(std::getline(lock, pid)) << m_lockFile;
+    EXPECT_EQ(pid, std::to_string(window.pid()));
+
+    const Finished cli = cliOn(m_link, {"read"});
+    EXPECT_EQ(cli.status, 3) << cli.err;
+    EXPECT_NE(cli.err.find(programHolding("ht2207k", window.pid())), std::string::npos) << cli.err;
+    window.signal(SIGTERM);
+    EXPECT_TRUE(window.waitExit(kStartWait));
+}
+
+} // namespace
