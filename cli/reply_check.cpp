@@ -1,14 +1,26 @@
 #include "cli/reply_check.h"
 
+#include "cli/reading_format.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
+
+#include <cmath>
 
 namespace ht2207k::cli {
 
 using namespace modbus;
 
 namespace {
+
+int hundredths(double value) {
+    return static_cast<int>(std::lround(value * kValueScale));
+}
+
+std::string outside(const std::string& what, int value, int low, int high, const char* unit) {
+    return what + " " + hundredthsText(value) + unit + " is outside " + hundredthsText(low) +
+           " to " + hundredthsText(high) + unit;
+}
 
 const char* exceptionMeaning(std::uint8_t code) {
     // Modbus application protocol, 7: the exception codes.
@@ -97,8 +109,31 @@ std::string describeReplyError(ReplyError error, std::uint8_t exceptionCode) {
                ")";
     case ReplyError::LineError:
         return "the port failed";
+    case ReplyError::Implausible:
+        return "a reply with values no HT2207K holds (another master on the line?)";
     }
     return "unknown error";
+}
+
+std::string readingProblem(const SensorReading& reading) {
+    const int temperatureOffset = hundredths(reading.temperatureOffset);
+    const int humidityOffset = hundredths(reading.humidityOffset);
+    if (!isSensorOffset(temperatureOffset))
+        return outside("the temperature offset", temperatureOffset, -kMaxOffset, kMaxOffset, " °C");
+    if (!isSensorOffset(humidityOffset))
+        return outside("the humidity offset", humidityOffset, -kMaxOffset, kMaxOffset, " %RH");
+    if (!isSensorBaud(reading.baud))
+        return "the baud register " + std::to_string(reading.baud) +
+               " is not 2400, 4800, 9600 or 19200";
+    if (const int t = hundredths(reading.temperature);
+        t < kMinTemperature - kMaxOffset || t > kMaxTemperature + kMaxOffset)
+        return outside("the temperature", t, kMinTemperature - kMaxOffset,
+                       kMaxTemperature + kMaxOffset, " °C");
+    if (const int h = hundredths(reading.humidity);
+        h < kMinHumidity - kMaxOffset || h > kMaxHumidity + kMaxOffset)
+        return outside("the humidity", h, kMinHumidity - kMaxOffset, kMaxHumidity + kMaxOffset,
+                       " %RH");
+    return {};
 }
 
 bool worthRetrying(ReplyError error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/sensor_registers.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@ enum class ReplyError {
     BadLength,   // a byte count or length the request does not match
     Exception,   // the sensor refused the request with an exception code
     LineError,   // the port itself failed (a pulled adapter)
+    Implausible, // a valid frame with values no HT2207K holds: another master's reply
 };
 
 // How long the reply starting with these bytes is, by its function code: 03 carries its byte
@@ -33,6 +36,11 @@ ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std
 
 // The reason in words: "timeout", "CRC error", "exception 02 (illegal data address)", ...
 std::string describeReplyError(ReplyError error, std::uint8_t exceptionCode);
+
+// Why a reading cannot be the sensor's (an offset beyond ±10.00, a baud register that is no
+// rate of the sensor, a temperature or humidity beyond what it measures, give or take an
+// offset); empty when it can.
+std::string readingProblem(const modbus::SensorReading& reading);
 
 // Whether another try may get a better answer: an exception reply is the sensor's own.
 bool worthRetrying(ReplyError error);

@@ -1,6 +1,7 @@
 #include "cli/sensor_client.h"
 
 #include <array>
+#include <cstdio>
 
 namespace ht2207k::cli {
 
@@ -19,10 +20,28 @@ Frame writeFrame(int address, std::uint16_t reg, std::uint16_t value) {
     return buildFrame(static_cast<std::uint8_t>(address), kFnWriteSingle, reg, value);
 }
 
+namespace {
+
+// A reading's reply whose values the sensor cannot hold is a bad reply: on a line shared with
+// another master it is the answer to someone else's request.
+void checkReading(const Frame& request, Exchange& exchange, bool verbose) {
+    if (exchange.error != ReplyError::None || request != readFrame(request[0]))
+        return;
+    const std::string problem = readingProblem(readingIn(exchange.reply));
+    if (problem.empty())
+        return;
+    exchange.error = ReplyError::Implausible;
+    if (verbose)
+        std::fprintf(stderr, "<- not a reading of the sensor: %s\n", problem.c_str());
+}
+
+} // namespace
+
 Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress) {
     Outcome outcome;
     for (int attempt = 0; attempt <= retries; ++attempt) {
         Exchange exchange = line.exchange(request, anyAddress);
+        checkReading(request, exchange, line.verbose());
         outcome.error = exchange.error;
         outcome.exceptionCode = exchange.exceptionCode;
         outcome.reply = std::move(exchange.reply);

@@ -51,6 +51,7 @@ public:
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
+    bool verbose() const { return m_settings.verbose; }
 
     // One try: sends the frame and checks what comes back. With `anyAddress` the reply may
     // carry any station address (the station-250 read).

@@ -139,6 +139,29 @@ TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
               std::string::npos);
 }
 
+TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {
+    struct Case {
+        SensorReading reading;
+        std::string problem; // the start of it; empty: plausible
+    } cases[] = {
+        {{25.00, 60.00, 0.00, 0.00, 9600}, ""},
+        {{-50.00, -10.00, -10.00, -10.00, 2400}, ""}, // the edges, offsets included
+        {{135.00, 110.00, 10.00, 10.00, 19200}, ""},
+        {{0.00, 0.00, 96.00, 0.00, 0}, "the temperature offset 96.00 °C is outside"},
+        {{25.00, 60.00, 0.00, -10.01, 9600}, "the humidity offset -10.01 %RH is outside"},
+        {{25.00, 60.00, 0.00, 0.00, 0}, "the baud register 0 is not"},
+        {{25.00, 60.00, 0.00, 0.00, 115200}, "the baud register 115200 is not"},
+        {{-50.01, 60.00, 0.00, 0.00, 9600}, "the temperature -50.01 °C is outside"},
+        {{25.00, 110.01, 0.00, 0.00, 9600}, "the humidity 110.01 %RH is outside"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = readingProblem(c.reading);
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
+        EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
+    }
+    EXPECT_TRUE(worthRetrying(ReplyError::Implausible));
+}
+
 TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
     const std::vector<double> samples{25.01, 25.03, 24.99};
     EXPECT_EQ(averageHundredths(samples), 2501);

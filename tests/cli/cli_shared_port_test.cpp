@@ -1,17 +1,24 @@
-// One owner per port: ht2207k-cli and the window take the same lock, named after the device
-// a path resolves to. The programs run as child processes against ht2207k-sim on a
-// pseudo-terminal; every wait is bounded and each test stops exactly what it started.
+// A port shared with others: ht2207k-cli and the window take the same lock, named after the
+// device a path resolves to; and a master that takes no lock, on the same line, cannot put
+// its replies into the CLI's readings. The programs run as child processes against
+// ht2207k-sim on a pseudo-terminal; every wait is bounded and each test stops exactly what it
+// started.
 
 #include "childprocess.h"
+#include "modbus/frame.h"
 #include "serial/port_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,7 +54,7 @@ template <typename Condition> bool waitUntil(Condition condition) {
     return true;
 }
 
-class PortLockTest : public ::testing::Test {
+class SharedPort : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "ht2207k-lock-XXXXXX").string();
@@ -85,7 +92,7 @@ protected:
     std::unique_ptr<ChildProcess> m_sim;
 };
 
-TEST_F(PortLockTest, ASecondCliOnThePortExitsThreeAndNamesTheFirst) {
+TEST_F(SharedPort, ASecondCliOnThePortExitsThreeAndNamesTheFirst) {
     const auto first = holdingWatch(m_link);
     const Finished second = cliOn(m_link, {"read"});
     EXPECT_EQ(second.status, 3) << second.err;
@@ -104,7 +111,7 @@ TEST_F(PortLockTest, ASecondCliOnThePortExitsThreeAndNamesTheFirst) {
     EXPECT_EQ(cliOn(m_link, {"read"}).status, 0);
 }
 
-TEST_F(PortLockTest, TwoSymlinksToOneDeviceShareOneLock) {
+TEST_F(SharedPort, TwoSymlinksToOneDeviceShareOneLock) {
     const std::string other = (m_dir / "another-name").string();
     fs::create_symlink(m_device, other);
     const auto first = holdingWatch(m_link);
@@ -114,7 +121,7 @@ TEST_F(PortLockTest, TwoSymlinksToOneDeviceShareOneLock) {
         << second.err;
 }
 
-TEST_F(PortLockTest, AStaleLockIsTakenOverAndALiveOneIsNot) {
+TEST_F(SharedPort, AStaleLockIsTakenOverAndALiveOneIsNot) {
     // A lock whose process is gone, as a pulled plug or a kill leaves it.
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
@@ -137,11 +144,11 @@ TEST_F(PortLockTest, AStaleLockIsTakenOverAndALiveOneIsNot) {
     EXPECT_EQ(refused.status, 3) << refused.err;
     EXPECT_NE(refused.err.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
         << refused.err;
-    EXPECT_NE(refused.err.find("cli_lock_test"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("cli_shared_port_test"), std::string::npos) << refused.err;
     fs::remove(m_lockFile);
 }
 
-TEST_F(PortLockTest, ThePortTheWindowHoldsIsRefusedToTheCliEvenAsRoot) {
+TEST_F(SharedPort, ThePortTheWindowHoldsIsRefusedToTheCliEvenAsRoot) {
     ChildProcess window(HT2207K_APP_PATH, {},
                         {"HT2207K_COM1=" + m_link, "QT_QPA_PLATFORM=offscreen"});
     ASSERT_TRUE(waitUntil([&] { return holdsOpen(window.pid(), m_device); }))
@@ -157,6 +164,68 @@ TEST_F(PortLockTest, ThePortTheWindowHoldsIsRefusedToTheCliEvenAsRoot) {
     EXPECT_NE(cli.err.find(programHolding("ht2207k", window.pid())), std::string::npos) << cli.err;
     window.signal(SIGTERM);
     EXPECT_TRUE(window.waitExit(kStartWait));
+}
+
+// Another master on the line, as a second program that takes no lock: it keeps asking for
+// registers 2 to 6 (the offsets, the baud rate and two spare registers), whose reply has the
+// length of a reading and reads as temperature 0.00, humidity 0.00, offset 96.00, baud 0.
+class SecondMaster {
+public:
+    explicit SecondMaster(const std::string& device)
+        : m_fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~SecondMaster() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool opened() const { return m_fd >= 0; }
+
+private:
+    void run() {
+        const ht2207k::modbus::Frame request = ht2207k::modbus::buildFrame(1, 0x03, 2, 5);
+        while (!m_stop) {
+            if (::write(m_fd, request.data(), request.size()) < 0)
+                break;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    int m_fd;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(SharedPort, RepliesToAnotherMastersRequestsAreBadRepliesNotReadings) {
+    // Opened before the CLI sets TIOCEXCL, as a program already on the line would be.
+    SecondMaster other(m_device);
+    ASSERT_TRUE(other.opened());
+    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "-f", "csv", "-v", "watch", "-i", "50"});
+    ASSERT_TRUE(
+        watch.waitForError("<- not a reading of the sensor: the temperature offset 96.00 °C "
+                           "is outside -10.00 to 10.00 °C",
+                           kRunWait))
+        << watch.err();
+    watch.signal(SIGINT);
+    watch.waitExit(kStartWait);
+
+    std::istringstream rows(watch.out());
+    std::string row;
+    std::getline(rows, row); // the header
+    int readings = 0;
+    for (; std::getline(rows, row); ++readings)
+        EXPECT_TRUE(row.ends_with(",1,25.00,60.00,0.00,0.00,9600")) << row;
+    std::smatch summary;
+    ASSERT_TRUE(std::regex_search(watch.err(), summary,
+                                  std::regex(R"(watch: (\d+) requests, (\d+) answered, \d+ )"
+                                             R"(timeouts, (\d+) bad replies)")))
+        << watch.err();
+    EXPECT_EQ(std::stoi(summary[2]), readings);
+    EXPECT_GT(std::stoi(summary[3]), 0);
 }
 
 } // namespace
