@@ -3,7 +3,8 @@
 #   package_test.sh BUILD_DIR VERSION APP_ID
 # its files, its dependencies (each one a Debian package this machine has, at the version
 # asked), the menu entry, the manual pages, the changelog, the software centre's entry
-# (appstreamcli), lintian's verdict when lintian is installed, and that the unpacked programs
+# (appstreamcli), lintian's verdict when lintian is installed, that no program carries a
+# RUNPATH (readelf), and that the unpacked programs
 # start: the simulator serves and the tool opens it as COM1. Installs nothing; stops exactly
 # the processes it started.
 set -uo pipefail
@@ -85,6 +86,20 @@ done
 # --- the unpacked package
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+# --- the programs load only the system's libraries: no RUNPATH (nor RPATH) in the package,
+# and none in the build tree that names the current folder (an empty entry or ".")
+for program in "$root"/usr/bin/*; do
+    paths=$(readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)')
+    [ -z "$paths" ] || fail "$(basename "$program") in the package has $paths"
+done
+for program in "$build"/app/ht2207k "$build"/cli/ht2207k-cli "$build"/sim/ht2207k-sim; do
+    [ -x "$program" ] || continue
+    paths=$(readelf -d "$program" | sed -nE 's/.*\((RUNPATH|RPATH)\).*\[(.*)\]/\2/p')
+    if [ -n "$paths" ] && grep -qE '(^|:)(\.?)(:|$)' <<<"$paths"; then
+        fail "$program in the build tree searches the current folder: [$paths]"
+    fi
+done
 desktop="$root/usr/share/applications/$app_id.desktop"
 if ! desktop-file-validate "$desktop"; then
     fail "desktop-file-validate rejects the menu entry"
