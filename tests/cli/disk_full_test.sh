@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ht2207k-cli -f csv watch -o on a small file system that fills up during the watch and is
 # freed again: every line of the file stays whole, the header is there once, and the rows the
-# disk did not take are counted:
+# disk did not take are counted; a new file begun on the full disk gets its header with the
+# first row that fits:
 #   disk_full_test.sh SIM CLI
 # The file system is a tmpfs of 64 KiB; without the right to mount one (root) the test exits
 # 77 (skipped). Unmounts what it mounted; stops exactly the processes it started.
@@ -26,6 +27,7 @@ count_rows() { cat "$1" 2>/dev/null | grep -c ',1,25.00,60.00,0.00,0.00,9600$'; 
 rows_in_file() { count_rows "$file"; }
 rows_out() { count_rows "$work/out"; }
 file_has() { [ "$(rows_in_file)" -ge "$1" ]; }
+has_rows() { [ "$(count_rows "$1")" -ge "$2" ]; }
 out_has() { [ "$(rows_out)" -ge "$1" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -40,9 +42,12 @@ if ! wait_for 30 file_has 3; then
     exit 1
 fi
 
-# Fill the disk to the last byte: one page after another, then what fits of a last one.
-dd if=/dev/zero of="$work/small/filler" bs=4096 >/dev/null 2>&1
-dd if=/dev/zero of="$work/small/filler2" bs=1 count=4096 >/dev/null 2>&1
+# Fills the disk to the last byte: one page after another, then what fits of a last one.
+fill() {
+    dd if=/dev/zero of="$work/small/filler" bs=4096 >/dev/null 2>&1
+    dd if=/dev/zero of="$work/small/filler2" bs=1 count=4096 >/dev/null 2>&1
+}
+fill
 wait_for 30 grep -q 'cannot write to' "$work/err" || fail "the full disk was not noticed"
 full_at=$(rows_out)
 wait_for 30 out_has $((full_at + 5)) || fail "the watch stalled on the full disk"
@@ -66,4 +71,20 @@ lost=$(sed -n 's/.*ht2207k-cli: \([0-9]*\) readings did not reach .*/\1/p' "$wor
 [ -n "$lost" ] && [ "$lost" -gt 0 ] || fail "no lost rows counted: $(cat "$work/err")"
 [ $(($(rows_in_file) + lost)) -eq "$(rows_out)" ] ||
     fail "$(rows_in_file) rows in the file and $lost lost, but $(rows_out) on standard output"
+
+# --- a new file begun on the full disk
+fill
+new=$work/small/new.csv
+"$cli" -p "$work/com1" -f csv watch -i 50 -o "$new" >"$work/out2" 2>"$work/err2" &
+watch=$!
+pids+=($watch)
+wait_for 30 grep -q 'cannot write to' "$work/err2" || fail "the full disk was not noticed: $(cat "$work/err2")"
+rm "$work/small/filler" "$work/small/filler2"
+wait_for 30 has_rows "$new" 3 || fail "no rows in the new file after room came back"
+kill -INT "$watch"
+wait_for 30 ended "$watch" || fail "the second watch did not end on SIGINT"
+[ "$(head -n 1 "$new")" = "$header" ] || fail "the new file does not start with the header: $(cat "$new")"
+[ "$(grep -c '^time,' "$new")" -eq 1 ] || fail "the new file's header is not there once"
+[ "$(tail -n +2 "$new" | grep -Evc '^[0-9T:.+-]{29},1,25\.00,60\.00,0\.00,0\.00,9600$')" -eq 0 ] ||
+    fail "broken lines in the new file: $(cat "$new")"
 finish "disk full"
