@@ -52,7 +52,8 @@ expect "--log without a file" 2 "" "Missing value after '--log'" --log
 expect "a log in a missing folder" 2 "" "$work/missing/t\.csv: cannot open the traffic log" \
     --log "$work/missing/t.csv"
 [ ! -e "$work/missing" ] || fail "a refused log left something behind"
-expect "a log on a full disk" 2 "" "/dev/full: cannot write the traffic log" --log /dev/full
+expect "a log on a device" 2 "" "/dev/full: cannot open the traffic log: it is a character device" \
+    --log /dev/full
 printf 'name,value\n' >"$work/other.csv"
 expect "a log that is another file" 2 "" "other\.csv: not a traffic log" --log "$work/other.csv"
 [ "$(cat "$work/other.csv")" = "name,value" ] || fail "the other file was changed"
