@@ -188,9 +188,9 @@ public:
 private:
     void run() {
         const ht2207k::modbus::Frame request = ht2207k::modbus::buildFrame(1, 0x03, 2, 5);
+        // A full queue (EAGAIN) only skips a request.
         while (!m_stop) {
-            if (::write(m_fd, request.data(), request.size()) < 0)
-                break;
+            [[maybe_unused]] const ssize_t sent = ::write(m_fd, request.data(), request.size());
             std::this_thread::sleep_for(5ms);
         }
     }
@@ -211,20 +211,22 @@ TEST_F(SharedPort, RepliesToAnotherMastersRequestsAreBadRepliesNotReadings) {
                            kRunWait))
         << watch.err();
     watch.signal(SIGINT);
-    watch.waitExit(kStartWait);
+    ASSERT_TRUE(watch.waitExit(kRunWait)) << "the watch did not end on SIGINT";
+    const std::string tail =
+        watch.err().substr(watch.err().size() - std::min<std::size_t>(watch.err().size(), 2000));
 
     std::istringstream rows(watch.out());
     std::string row;
     std::getline(rows, row); // the header
     int readings = 0;
     for (; std::getline(rows, row); ++readings)
-        EXPECT_TRUE(row.ends_with(",1,25.00,60.00,0.00,0.00,9600")) << row;
+        EXPECT_TRUE(row.ends_with(",1,25.00,60.00,0.00,0.00,9600")) << row << "\n" << tail;
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(watch.err(), summary,
                                   std::regex(R"(watch: (\d+) requests, (\d+) answered, \d+ )"
                                              R"(timeouts, (\d+) bad replies)")))
-        << watch.err();
-    EXPECT_EQ(std::stoi(summary[2]), readings);
+        << tail;
+    EXPECT_EQ(std::stoi(summary[2]), readings) << watch.out() << tail;
     EXPECT_GT(std::stoi(summary[3]), 0);
 }
 
