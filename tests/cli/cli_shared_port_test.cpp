@@ -204,7 +204,9 @@ TEST_F(SharedPort, RepliesToAnotherMastersRequestsAreBadRepliesNotReadings) {
     // Opened before the CLI sets TIOCEXCL, as a program already on the line would be.
     SecondMaster other(m_device);
     ASSERT_TRUE(other.opened());
-    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "-f", "csv", "-v", "watch", "-i", "50"});
+    // Without retries each refused reply ends its request, so the summary counts every one.
+    ChildProcess watch(HT2207K_CLI_PATH,
+                       {"-p", m_link, "-f", "csv", "-v", "-r", "0", "watch", "-i", "50"});
     ASSERT_TRUE(
         watch.waitForError("<- not a reading of the sensor: the temperature offset 96.00 °C "
                            "is outside -10.00 to 10.00 °C",
@@ -228,6 +230,7 @@ TEST_F(SharedPort, RepliesToAnotherMastersRequestsAreBadRepliesNotReadings) {
         << tail;
     EXPECT_EQ(std::stoi(summary[2]), readings) << watch.out() << tail;
     EXPECT_GT(std::stoi(summary[3]), 0);
+    EXPECT_NE(watch.err().find("(a reply with values no HT2207K holds"), std::string::npos) << tail;
 }
 
 } // namespace
