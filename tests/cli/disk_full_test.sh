@@ -36,7 +36,7 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 printf '%s\n%s\n' "$header" "2026-12-31T10:15:02.125+01:00,10,25.00,60.00,0.00,0.00,9600" >"$file"
 "$cli" -p "$work/com1" -f csv watch -i 50 -o "$file" >"$work/out" 2>"$work/err" &
 watch=$!
-pids+=($watch)
+pids+=("$watch")
 if ! wait_for 30 file_has 3; then
     echo "FAIL: no rows reached the file: $(cat "$work/err")" >&2
     exit 1
@@ -77,7 +77,7 @@ fill
 new=$work/small/new.csv
 "$cli" -p "$work/com1" -f csv watch -i 50 -o "$new" >"$work/out2" 2>"$work/err2" &
 watch=$!
-pids+=($watch)
+pids+=("$watch")
 wait_for 30 grep -q 'cannot write to' "$work/err2" || fail "the full disk was not noticed: $(cat "$work/err2")"
 rm "$work/small/filler" "$work/small/filler2"
 wait_for 30 has_rows "$new" 3 || fail "no rows in the new file after room came back"
