@@ -1,28 +1,157 @@
 #include "serial/row_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace ht2207k::serial {
 
 namespace {
 
+#ifdef _WIN32
+// The C runtime's POSIX layer under its own names. A Windows path is never a FIFO, a symlink
+// or a terminal that an open could act on, so what is left is the regular-file check.
+using Offset = __int64;
+using Count = long long;
+using Mode = unsigned;
+using FileNode = struct _stat64;
+constexpr int O_NONBLOCK = 0, O_NOCTTY = 0, O_NOFOLLOW = 0, O_CLOEXEC = _O_NOINHERIT | _O_BINARY;
+bool isDir(Mode m) {
+    return (m & _S_IFMT) == _S_IFDIR;
+}
+bool isChr(Mode m) {
+    return (m & _S_IFMT) == _S_IFCHR;
+}
+bool isReg(Mode m) {
+    return (m & _S_IFMT) == _S_IFREG;
+}
+bool isFifo(Mode m) {
+    return (m & _S_IFMT) == _S_IFIFO;
+}
+bool isBlk(Mode) {
+    return false;
+}
+bool isSock(Mode) {
+    return false;
+}
+bool isLnk(Mode) {
+    return false;
+}
+int statPath(const char* path, FileNode* node) {
+    return ::_stat64(path, node);
+}
+int lstatPath(const char* path, FileNode* node) {
+    return ::_stat64(path, node);
+}
+int fstatFd(int fd, FileNode* node) {
+    return ::_fstat64(fd, node);
+}
+int openPath(const char* path, int flags, int mode) {
+    return ::_open(path, flags, mode);
+}
+int closeFd(int fd) {
+    return ::_close(fd);
+}
+void blockingAgain(int) {}
+Count readAtOffset(int fd, char* into, std::size_t count, Offset offset) {
+    if (::_lseeki64(fd, offset, SEEK_SET) < 0)
+        return -1;
+    return ::_read(fd, into, unsigned(std::min<std::size_t>(count, 1u << 30)));
+}
+Offset endOf(int fd) {
+    return ::_lseeki64(fd, 0, SEEK_END);
+}
+Count writeFd(int fd, const char* bytes, std::size_t count) {
+    return ::_write(fd, bytes, unsigned(count));
+}
+int syncFd(int fd) {
+    return ::_commit(fd);
+}
+int truncateFd(int fd, Offset size) {
+    return ::_chsize_s(fd, size) == 0 ? 0 : -1;
+}
+#else
+using Offset = off_t;
+using Count = ssize_t;
+using Mode = mode_t;
+using FileNode = struct stat;
+bool isDir(Mode m) {
+    return S_ISDIR(m);
+}
+bool isChr(Mode m) {
+    return S_ISCHR(m);
+}
+bool isReg(Mode m) {
+    return S_ISREG(m);
+}
+bool isFifo(Mode m) {
+    return S_ISFIFO(m);
+}
+bool isBlk(Mode m) {
+    return S_ISBLK(m);
+}
+bool isSock(Mode m) {
+    return S_ISSOCK(m);
+}
+bool isLnk(Mode m) {
+    return S_ISLNK(m);
+}
+int statPath(const char* path, FileNode* node) {
+    return ::stat(path, node);
+}
+int lstatPath(const char* path, FileNode* node) {
+    return ::lstat(path, node);
+}
+int fstatFd(int fd, FileNode* node) {
+    return ::fstat(fd, node);
+}
+int openPath(const char* path, int flags, int mode) {
+    return ::open(path, flags, mode);
+}
+int closeFd(int fd) {
+    return ::close(fd);
+}
+// Opened non-blocking so that a FIFO cannot hang the open; rows are written blocking.
+void blockingAgain(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+Count readAtOffset(int fd, char* into, std::size_t count, Offset offset) {
+    return ::pread(fd, into, count, offset);
+}
+Offset endOf(int fd) {
+    return ::lseek(fd, 0, SEEK_END);
+}
+Count writeFd(int fd, const char* bytes, std::size_t count) {
+    return ::write(fd, bytes, count);
+}
+int syncFd(int fd) {
+    return ::fsync(fd);
+}
+int truncateFd(int fd, Offset size) {
+    return ::ftruncate(fd, size);
+}
+#endif
+
 constexpr std::size_t kEndBytes = 4096; // a line of ours is far shorter
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
+std::string kindOf(Mode mode) {
+    if (isDir(mode))
         return "a directory";
-    if (S_ISFIFO(mode))
+    if (isFifo(mode))
         return "a FIFO";
-    if (S_ISCHR(mode))
+    if (isChr(mode))
         return "a character device (a terminal or another device)";
-    if (S_ISBLK(mode))
+    if (isBlk(mode))
         return "a block device";
-    if (S_ISSOCK(mode))
+    if (isSock(mode))
         return "a socket";
     return "not a regular file";
 }
@@ -31,11 +160,11 @@ std::string refusal(const std::string& kind) {
     return "it is " + kind + ", not a regular file; give the name of a file";
 }
 
-std::string readAt(int fd, off_t offset, std::size_t count) {
+std::string readAt(int fd, Offset offset, std::size_t count) {
     std::string bytes(count, '\0');
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, offset + off_t(got));
+        const Count n = readAtOffset(fd, bytes.data() + got, count - got, offset + Offset(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -51,12 +180,12 @@ void dropCr(std::string& line) {
         line.pop_back();
 }
 
-FileEnds endsOf(int fd, off_t size) {
+FileEnds endsOf(int fd, Offset size) {
     FileEnds ends;
     ends.empty = size == 0;
     if (ends.empty)
         return ends;
-    const std::size_t headSize = std::size_t(std::min<off_t>(size, kEndBytes));
+    const std::size_t headSize = std::size_t(std::min<Offset>(size, kEndBytes));
     std::string head = readAt(fd, 0, headSize);
     if (std::string_view(head).starts_with(kBom))
         head.erase(0, kBom.size());
@@ -64,7 +193,7 @@ FileEnds endsOf(int fd, off_t size) {
     ends.firstLine = head.substr(0, newline);
     dropCr(ends.firstLine);
 
-    const off_t tailStart = size - off_t(headSize);
+    const Offset tailStart = size - Offset(headSize);
     std::string tail = tailStart == 0 ? head : readAt(fd, tailStart, headSize);
     ends.endsWithNewline = !tail.empty() && tail.back() == '\n';
     while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
@@ -78,11 +207,11 @@ FileEnds endsOf(int fd, off_t size) {
 } // namespace
 
 std::string nonRegularKind(const std::string& path) {
-    struct stat node {};
-    if (::stat(path.c_str(), &node) == 0)
-        return S_ISREG(node.st_mode) ? std::string() : kindOf(node.st_mode);
+    FileNode node{};
+    if (statPath(path.c_str(), &node) == 0)
+        return isReg(node.st_mode) ? std::string() : kindOf(node.st_mode);
     // A symlink to nothing would make the file at its target.
-    if (::lstat(path.c_str(), &node) == 0 && S_ISLNK(node.st_mode))
+    if (lstatPath(path.c_str(), &node) == 0 && isLnk(node.st_mode))
         return "a symlink to nothing";
     return {};
 }
@@ -93,7 +222,7 @@ RowFile::~RowFile() {
 
 void RowFile::close() {
     if (m_fd >= 0)
-        ::close(m_fd);
+        closeFd(m_fd);
     m_fd = -1;
     m_ends = {};
     m_head.clear();
@@ -108,26 +237,26 @@ std::string RowFile::open(const std::string& path,
     // Look before opening: opening a device can already act on it.
     if (const std::string kind = nonRegularKind(path); !kind.empty())
         return refusal(kind);
-    struct stat node {};
-    const bool exists = ::lstat(path.c_str(), &node) == 0;
+    FileNode node{};
+    const bool exists = lstatPath(path.c_str(), &node) == 0;
     // Non-blocking, so that a FIFO put in its place meanwhile cannot hang the open; no O_CREAT
     // on an existing name, and O_EXCL on a new one, so the open finds what was looked at.
     const int base =
         O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL | O_NOFOLLOW);
-    int fd = ::open(path.c_str(), O_RDWR | base, 0666);
+    int fd = openPath(path.c_str(), O_RDWR | base, 0666);
     if (fd < 0 && errno == EACCES)
-        fd = ::open(path.c_str(), O_WRONLY | base, 0666); // write-only: judged empty or not ours
+        fd = openPath(path.c_str(), O_WRONLY | base, 0666); // write-only: judged empty or not ours
     if (fd < 0)
         return std::strerror(errno);
-    if (::fstat(fd, &node) != 0 || !S_ISREG(node.st_mode)) {
+    if (fstatFd(fd, &node) != 0 || !isReg(node.st_mode)) {
         const std::string kind = kindOf(node.st_mode);
-        ::close(fd);
+        closeFd(fd);
         return refusal(kind);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    blockingAgain(fd);
     m_ends = endsOf(fd, node.st_size);
     if (!m_ends.empty && !isOurs(m_ends)) {
-        ::close(fd);
+        closeFd(fd);
         m_ends = {};
         if (foreign)
             *foreign = true;
@@ -151,14 +280,14 @@ bool RowFile::append(std::string_view row, bool sync) {
         bytes.append(m_head).append(1, '\n');
     bytes.append(row).append(1, '\n');
 
-    const off_t before = ::lseek(m_fd, 0, SEEK_END);
-    ssize_t written;
+    const Offset before = endOf(m_fd);
+    Count written;
     do
-        written = ::write(m_fd, bytes.data(), bytes.size());
+        written = writeFd(m_fd, bytes.data(), bytes.size());
     while (written < 0 && errno == EINTR);
     int cause = written < 0 ? errno : ENOSPC; // a short write: the disk or the size limit
-    bool whole = written == ssize_t(bytes.size());
-    if (whole && sync && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+    bool whole = written == Count(bytes.size());
+    if (whole && sync && syncFd(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         cause = errno;
         whole = false;
     }
@@ -169,7 +298,7 @@ bool RowFile::append(std::string_view row, bool sync) {
     }
     // A fragment would glue the next row to it: cut the file back to where it was.
     if (written > 0 && before >= 0)
-        while (::ftruncate(m_fd, before) != 0 && errno == EINTR)
+        while (truncateFd(m_fd, before) != 0 && errno == EINTR)
             ;
     errno = cause;
     return false;
