@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/unknown_command.h"
 #include "cli/verb_options.h"
 
 #include <CLI/CLI.hpp>
@@ -95,7 +96,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         return result;
     } catch (const CLI::ParseError& e) {
         result.status = 2;
-        result.err = std::string("ht2207k-cli: ") + e.what() + "; see ht2207k-cli --help\n";
+        result.err = std::string("ht2207k-cli: ") + unknownCommandText(args).value_or(e.what()) +
+                     "; see ht2207k-cli --help\n";
         return result;
     }
 

@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <locale>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 using namespace ht2207k::modbus;
@@ -154,6 +156,40 @@ TEST(FindPlan, ScanTimeoutsFollowTheWireTimeAndNeverExceedTheTimeout) {
     EXPECT_EQ(scanTimeoutMs(2400, 500), 146); // 96 ms plus 50
     EXPECT_EQ(scanTimeoutMs(2400, 30), 30);
     EXPECT_EQ(scanSecondsLeft(100, 9600, {2400}, 249, 500), (100 * 74 + 249 * 146 + 999) / 1000);
+}
+
+TEST(FindPlan, TheQuickPassWaitsTheWireTimeAndAHundredMilliseconds) {
+    EXPECT_EQ(quickWaitMs(9600), 116); // 15 bytes of 10 bits: 16 ms, plus 100
+    EXPECT_EQ(quickWaitMs(19200), 108);
+    EXPECT_EQ(quickWaitMs(4800), 132);
+    EXPECT_EQ(quickWaitMs(2400), 163);
+    const std::vector<int> bauds = defaultFindBauds();
+    // Nothing on the line: the quick pass, then one full wait per rate.
+    EXPECT_EQ(findMsLeft(bauds, 0, true, 500), 116 + 108 + 132 + 163 + 4 * 500);
+    EXPECT_EQ(findMsLeft(bauds, 3, true, 500), 163 + 4 * 500);
+    EXPECT_EQ(findMsLeft(bauds, 1, false, 500), 3 * 500);
+    EXPECT_EQ(scanSecondsLeft(10, 9600, {2400}, 249, 500, false), (10 * 74 + 500 + 999) / 1000);
+}
+
+// --help and the manual give the same wait per address, and the one find uses.
+TEST(FindPlan, HelpAndManualGiveTheScanWaitPerAddress) {
+    std::ifstream file(HT2207K_CLI_MANUAL);
+    std::stringstream manual;
+    manual << file.rdbuf();
+    std::string page = manual.str();
+    std::replace(page.begin(), page.end(), '\n', ' '); // as it wraps
+    const ParsedCommandLine help = parseCommandLine({"--help"});
+    EXPECT_NE(help.out.find(scanWaitsText(defaultFindBauds(), 500)), std::string::npos) << help.out;
+    for (const int baud : defaultFindBauds()) {
+        const std::string scan =
+            std::to_string(scanTimeoutMs(baud, 500)) + " ms at " + std::to_string(baud);
+        EXPECT_NE(page.find(scan), std::string::npos) << scan;
+        const std::string quick = std::to_string(quickWaitMs(baud));
+        EXPECT_TRUE(page.find(quick + ", ") != std::string::npos ||
+                    page.find(quick + " and ") != std::string::npos ||
+                    page.find(quick + " ms") != std::string::npos)
+            << quick;
+    }
 }
 
 TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {

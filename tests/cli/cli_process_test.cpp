@@ -333,9 +333,12 @@ TEST_F(CliOnPty, SetBaudWithoutAReplyAtTheNewRateSaysTheOldMayStillHold) {
     EXPECT_NE(set.err.find("may still be at 9600 baud"), std::string::npos) << set.err;
 }
 
-// One sensor on the bus at each rate: the station-250 read finds it, in find's order.
+// One sensor on the bus at each rate: the quick station-250 read finds it, in find's order,
+// and find stops there.
 TEST_F(CliOnPty, FindsOneSensorAtEachBaudRate) {
+    std::size_t rates = 0;
     for (const char* baud : {"9600", "19200", "4800", "2400"}) {
+        ++rates;
         ASSERT_TRUE(startSim({"--address", "17", "--baud", baud}));
         const Finished find = cli({"-t", "60", "-r", "0", "-v", "find"});
         EXPECT_EQ(find.status, 0) << baud << ": " << find.err;
@@ -345,17 +348,20 @@ TEST_F(CliOnPty, FindsOneSensorAtEachBaudRate) {
         ASSERT_EQ(fields.size(), 6u) << lines[0];
         EXPECT_EQ(fields[0], "17");
         EXPECT_EQ(fields[5], baud);
-        // No scan: a station-250 read at each rate and the full read of the one found.
-        EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), 4u) << find.err;
+        // No scan: a station-250 read at each rate up to its own, and the full read.
+        EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), rates) << find.err;
         EXPECT_EQ(countOf(find.err, "-> 11 03 00 00 00 05"), 1u) << find.err;
         // Standard error is a pipe here: no progress line.
         EXPECT_EQ(find.err.find("left"), std::string::npos) << find.err;
     }
 }
 
-TEST_F(CliOnPty, FindGoesOnToTheOtherRatesAfterASensor) {
+TEST_F(CliOnPty, FindAllGoesOnToTheOtherRatesAfterASensor) {
     ASSERT_TRUE(startSim({"--address", "3", "--baud", "9600", "--address", "9", "--baud", "2400"}));
-    const Finished find = cli({"-t", "60", "-r", "0", "-f", "csv", "find"});
+    const Finished first = cli({"-t", "60", "-r", "0", "-f", "csv", "find"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(linesOf(first.out).size(), 2u) << first.out; // stops at the first found
+    const Finished find = cli({"-t", "60", "-r", "0", "-f", "csv", "find", "--all"});
     EXPECT_EQ(find.status, 0) << find.err;
     const std::vector<std::string> lines = linesOf(find.out);
     ASSERT_EQ(lines.size(), 3u) << find.out; // the header and one row each
@@ -363,12 +369,15 @@ TEST_F(CliOnPty, FindGoesOnToTheOtherRatesAfterASensor) {
     EXPECT_TRUE(lines[2].ends_with(",9,25.00,60.00,0.00,0.00,2400")) << lines[2];
 }
 
+// The quick pass and the thorough one: two address reads per rate, none retried (nothing
+// came back at all), and no scan.
 TEST_F(CliOnPty, FindWithNoSensorExitsFourWithoutScanning) {
     ASSERT_TRUE(startSim({"--drop", "1"}));
-    const Finished find = cli({"-t", "40", "-r", "0", "-v", "find"});
+    const Finished find = cli({"-t", "40", "-r", "3", "-v", "find"});
     EXPECT_EQ(find.status, 4);
     EXPECT_EQ(find.out, "");
-    EXPECT_EQ(countOf(find.err, "->"), 4u) << find.err;
+    EXPECT_EQ(countOf(find.err, "->"), 8u) << find.err;
+    EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), 8u) << find.err;
     EXPECT_NE(find.err.find("no sensor answered"), std::string::npos) << find.err;
 }
 
@@ -380,8 +389,8 @@ TEST_F(CliOnPty, FindScansTheRangeGiven) {
     const std::vector<std::string> lines = linesOf(find.out);
     ASSERT_EQ(lines.size(), 2u) << find.out;
     EXPECT_TRUE(lines[1].ends_with(",5,25.00,60.00,0.00,0.00,4800")) << lines[1];
-    // Addresses 3 to 8 at both rates, the station-250 read at both, the full read of 5.
-    EXPECT_EQ(requestsSeen(), 2u * 6 + 2 + 1) << m_sim->err();
+    // Addresses 3 to 8 at both rates; 5's answer is its reading.
+    EXPECT_EQ(requestsSeen(), 2u * 6) << m_sim->err();
 }
 
 TEST_F(CliOnPty, FindsTwoSensorsWhoseAnswersCollide) {
