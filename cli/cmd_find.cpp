@@ -2,21 +2,13 @@
 
 #include "cli/exit_status.h"
 #include "cli/find_plan.h"
+#include "cli/progress_line.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 
 #include <chrono>
-#include <cstdio>
 #include <set>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define STDERR_FILENO 2
-#else
-#include <unistd.h>
-#endif
 
 namespace ht2207k::cli {
 
@@ -24,29 +16,17 @@ using namespace modbus;
 
 namespace {
 
-// The progress line on a terminal, redrawn in place; nothing when stderr is a file or pipe.
+// "9600 baud, address 17, 0 found, at most 20 s left"
 class Progress {
 public:
-    Progress() : m_shown(isatty(STDERR_FILENO) != 0) {}
-    ~Progress() { clear(); }
-
     void show(int baud, const std::string& what, int found, int msLeft) {
-        if (!m_shown)
-            return;
-        std::fprintf(stderr, "\r\033[K%d baud, %s, %d found, at most %d s left", baud, what.c_str(),
-                     found, (msLeft + 999) / 1000);
-        std::fflush(stderr);
-        m_drawn = true;
+        m_line.show(std::to_string(baud) + " baud, " + what + ", " + std::to_string(found) +
+                    " found, at most " + std::to_string((msLeft + 999) / 1000) + " s left");
     }
-    void clear() {
-        if (m_drawn)
-            std::fputs("\r\033[K", stderr);
-        m_drawn = false;
-    }
+    void clear() { m_line.clear(); }
 
 private:
-    bool m_shown;
-    bool m_drawn = false;
+    ProgressLine m_line;
 };
 
 // What the station-250 read at one rate gave.

@@ -132,21 +132,68 @@ TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
     EXPECT_EQ(calibratedOffset(10, 2450, 2501), -41);
     EXPECT_EQ(calibratedOffset(-950, 2400, 2460), std::nullopt); // -10.10
     EXPECT_EQ(calibratedOffset(950, 2550, 2500), 1000);          // 10.00, the edge
-    EXPECT_TRUE(movedAsExpected(2501, 2450, 10, -41));
-    EXPECT_TRUE(movedAsExpected(2501, 2455, 10, -41));  // 0.05 off
-    EXPECT_FALSE(movedAsExpected(2501, 2501, 10, -41)); // did not move at all
-    EXPECT_FALSE(movedAsExpected(2501, 2444, 10, -41));
+}
+
+// The noise allowance: max(0.05, 4 standard errors of the difference of the means).
+TEST(Calibration, TheToleranceFollowsTheSamplesNoise) {
+    const std::vector<double> steady{25.00, 25.00, 25.00, 25.00, 25.00};
+    const std::vector<double> noisy{24.80, 25.20, 24.90, 25.10, 25.00};
+    EXPECT_DOUBLE_EQ(deviationHundredths(steady), 0);
+    EXPECT_NEAR(deviationHundredths(noisy), 15.811, 0.001); // sqrt(0.1 / 4)
+    EXPECT_EQ(deviationHundredths(std::vector<double>{25.0}), 0);
+    EXPECT_EQ(noiseTolerance(0, 0, 5), 5);
+    EXPECT_EQ(noiseTolerance(1, 1, 5), 5);            // 4 * 0.63 hundredths: the floor
+    EXPECT_EQ(noiseTolerance(15.811, 15.811, 5), 40); // 4 * 10.0
+    EXPECT_EQ(noiseTolerance(15.811, 0, 5), 29);      // 4 * 7.07, rounded up
+    EXPECT_EQ(noiseTolerance(15.811, 15.811, 20), 20);
+}
+
+TEST(Calibration, AStepIsKeptUnlessTheChangeIsClearlyNotIt) {
+    struct Case {
+        int before, after, oldOffset, newOffset, tolerance;
+        StepVerdict verdict;
+    } cases[] = {
+        {2501, 2450, 10, -41, 5, StepVerdict::Moved},
+        {2501, 2455, 10, -41, 5, StepVerdict::Moved},      // 0.05 off: on the edge
+        {2501, 2444, 10, -41, 5, StepVerdict::NotMoved},   // 0.06 off
+        {2501, 2501, 10, -41, 5, StepVerdict::NotMoved},   // did not move at all
+        {2500, 2590, 0, 100, 40, StepVerdict::Moved},      // 0.10 off in noise of 0.40
+        {2500, 2500, 0, 100, 40, StepVerdict::NotMoved},   // ignores its offset
+        {2500, 2502, 0, 30, 40, StepVerdict::WithinNoise}, // a step of 0.30 cannot be seen
+        {2500, 2500, 0, 0, 5, StepVerdict::WithinNoise},   // already calibrated
+        {2500, 2700, 0, 30, 40, StepVerdict::NotMoved},    // small step, large jump
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeStep(c.before, c.after, c.oldOffset, c.newOffset, c.tolerance), c.verdict)
+            << c.before << " -> " << c.after << ", step " << c.newOffset - c.oldOffset;
 }
 
 TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
-    const CalibrationResult r{kMorning, 7, true, 6100, 6000, 0, 100, 6100};
+    const CalibrationResult r{kMorning, 7,    true, 6100, 6000, 0,
+                              100,      6096, 12.4, 17.6, 14,   CalibrationResult::Moved};
+    EXPECT_EQ(calibrationCsvHeader(),
+              "time,address,quantity,reference,average_before,offset_before,offset_after,"
+              "average_after,sd_before,sd_after,change,tolerance,result");
     EXPECT_EQ(formatCalibration(r, Format::Csv),
-              "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,61.00");
+              "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,60.96,0.12,0.18,"
+              "0.96,0.14,moved");
     EXPECT_EQ(formatCalibration(r, Format::Json),
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":7,\"quantity\":"
               "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
-              "\"offset_after\":1.00,\"average_after\":61.00}");
-    EXPECT_NE(formatCalibration(r, Format::Text).find("offset 0.00 %RH -> 1.00 %RH"),
+              "\"offset_after\":1.00,\"average_after\":60.96,\"sd_before\":0.12,\"sd_after\":"
+              "0.18,\"change\":0.96,\"tolerance\":0.14,\"result\":\"moved\"}");
+    const std::string text = formatCalibration(r, Format::Text);
+    EXPECT_NE(text.find("offset 0.00 %RH -> 1.00 %RH"), std::string::npos) << text;
+    EXPECT_NE(text.find("moved 0.96 %RH for a step of 1.00 %RH (tolerance 0.14 %RH, standard "
+                        "deviations 0.12 before, 0.18 after): calibrated"),
+              std::string::npos)
+        << text;
+    CalibrationResult noise = r;
+    noise.verdict = CalibrationResult::WithinNoise;
+    EXPECT_TRUE(formatCalibration(noise, Format::Csv).ends_with(",within_noise"));
+    EXPECT_NE(formatCalibration(noise, Format::Text).find("within the noise"), std::string::npos);
+    noise.verdict = CalibrationResult::Restored;
+    EXPECT_NE(formatCalibration(noise, Format::Json).find("\"result\":\"restored\"}"),
               std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 // test stops exactly the processes it started.
 
 #include "childprocess.h"
+#include "output_text.h"
 #include "scripted_sensor.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kStartWait = 10s;
 constexpr auto kRunWait = 60s;
-
-std::size_t countOf(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 const std::regex kTextLine(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d address (\d+): )"
                            R"(temperature (-?\d+\.\d\d) °C, humidity (\d+\.\d\d) %RH, offsets )"
@@ -247,9 +233,10 @@ TEST_F(CliOnPty, WatchCountsItsRequestsAndSaysHowTheyWent) {
         << none.err;
 }
 
-TEST_F(CliOnPty, WatchEndsNormallyOnCtrlCAndSigterm) {
+// SIGHUP is a closed terminal or ssh session: the same normal end.
+TEST_F(CliOnPty, WatchEndsNormallyOnCtrlCAndSigtermAndSighup) {
     ASSERT_TRUE(startSim());
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string file = (m_dir / ("watch" + std::to_string(sig) + ".txt")).string();
         ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50", "-o", file});
         // Each reading is flushed as it is printed, so it is here while the watch runs, on
@@ -417,9 +404,13 @@ TEST_F(CliOnPty, CalibrateMovesTheOffsetsToTheReferences) {
     const std::vector<std::string> lines = linesOf(calibrate.out);
     ASSERT_EQ(lines.size(), 3u) << calibrate.out;
     EXPECT_EQ(lines[0], "time,address,quantity,reference,average_before,offset_before,"
-                        "offset_after,average_after");
-    EXPECT_TRUE(lines[1].ends_with(",1,temperature,24.50,25.20,0.20,-0.50,24.50")) << lines[1];
-    EXPECT_TRUE(lines[2].ends_with(",1,humidity,61.00,60.00,0.00,1.00,61.00")) << lines[2];
+                        "offset_after,average_after,sd_before,sd_after,change,tolerance,result");
+    EXPECT_TRUE(lines[1].ends_with(",1,temperature,24.50,25.20,0.20,-0.50,24.50,0.00,0.00,-0.70,"
+                                   "0.05,moved"))
+        << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(",1,humidity,61.00,60.00,0.00,1.00,61.00,0.00,0.00,1.00,0.05,"
+                                   "moved"))
+        << lines[2];
     EXPECT_EQ(fieldsOf(linesOf(cli({"read"}).out).at(0)),
               (std::vector<std::string>{"1", "24.50", "61.00", "-0.50", "1.00", "9600"}));
 }
@@ -463,10 +454,17 @@ TEST_F(CliOnPty, CalibrateWritesTheOldOffsetBackWhenTheReadingDoesNotMove) {
     const Finished calibrate =
         cliOn(sensor.path(), {"calibrate", "--temperature", "24.5", "--samples", "1"});
     EXPECT_EQ(calibrate.status, 5) << calibrate.err;
-    EXPECT_EQ(calibrate.out, "");
+    // The evidence, on standard output as for a calibration that worked.
+    EXPECT_NE(calibrate.out.find("moved 0.00 °C for a step of -0.50 °C (tolerance 0.05 °C"),
+              std::string::npos)
+        << calibrate.out;
+    EXPECT_NE(calibrate.out.find("not the step, the old offset was written back"),
+              std::string::npos)
+        << calibrate.out;
     EXPECT_NE(calibrate.err.find("does not seem to add its offset"), std::string::npos)
         << calibrate.err;
-    EXPECT_NE(calibrate.err.find("wrote the old temperature offset 0.30 °C back"),
+    EXPECT_NE(calibrate.err.find("wrote the old offsets back and read them back: temperature "
+                                 "0.30 °C"),
               std::string::npos)
         << calibrate.err;
     // The new offset -0.20 went out, then the old 0.30 again.

@@ -19,6 +19,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    int pid() const { return m_pid; }
 
     // Collects output until standard output (or error) holds `text`; false at the bound.
     bool waitForOutput(std::string_view text, std::chrono::milliseconds limit);
