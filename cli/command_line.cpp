@@ -10,9 +10,11 @@ namespace ht2207k::cli {
 namespace {
 
 const char* const kFooter = R"(
-Exit status: 0 done, 2 bad usage or value (nothing sent), 3 the port cannot be opened,
-4 no valid reply after the retries (find: no sensor), 5 a write was answered but reading
-back does not show it, 1 output that did not reach standard output or the watch -o file.
+Exit status: 0 done, 2 bad usage or value (nothing written), 3 the port cannot be opened,
+4 no valid reply after the retries or a write refused (find: no sensor), 5 a write was
+answered but reading back does not show it (calibrate: the readings did not move by the
+step, the old offsets are back), 1 output that did not reach standard output or the
+watch -o file, 130 or 143 stopped by Ctrl-C or by SIGTERM or SIGHUP.
 
 Examples:
   ht2207k-cli ports

@@ -8,6 +8,7 @@
 #include "cli/find_plan.h"
 #include "cli/reading_format.h"
 #include "cli/reply_check.h"
+#include "cli/unknown_command.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 
@@ -239,6 +240,62 @@ TEST(FindPlan, HelpAndManualGiveTheScanWaitPerAddress) {
     }
 }
 
+std::string fileText(const char* path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string flat = text.str();
+    std::replace(flat.begin(), flat.end(), '\n', ' '); // as it wraps
+    return flat;
+}
+
+// --help, the manual and the README tell a script the same exit statuses.
+TEST(CommandLine, TheExitStatusesAgreeInHelpManualAndReadme) {
+    const std::string help = parseCommandLine({"--help"}).out;
+    std::string helpFlat = help;
+    std::replace(helpFlat.begin(), helpFlat.end(), '\n', ' ');
+    const struct {
+        const char* name;
+        std::string text;
+    } docs[] = {{"--help", helpFlat},
+                {"manual", fileText(HT2207K_CLI_MANUAL)},
+                {"README", fileText(HT2207K_README)}};
+    for (const auto& doc : docs) {
+        for (const char* says :
+             {"nothing written", "refused", "reading back does not show", "130", "143", "SIGHUP"})
+            EXPECT_NE(doc.text.find(says), std::string::npos) << doc.name << ": " << says;
+        EXPECT_EQ(doc.text.find("nothing sent"), std::string::npos) << doc.name;
+        EXPECT_EQ(doc.text.find("a write not taken"), std::string::npos) << doc.name;
+    }
+}
+
+TEST(CommandLine, AnUnknownCommandGetsTheNearestOne) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"raed"},
+         "unknown command 'raed' (the commands are ports, read, watch, set, find, "
+         "calibrate); did you mean 'read'?"},
+        {{"-p", "/dev/ttyUSB0", "-t", "100", "wacth"}, "did you mean 'watch'?"},
+        {{"--port=/dev/x", "calibrat"}, "did you mean 'calibrate'?"},
+        {{"-v", "fnd"}, "did you mean 'find'?"},
+        {{"xyzzy"},
+         "unknown command 'xyzzy' (the commands are ports, read, watch, set, find, "
+         "calibrate); see"},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommandLine parsed = parseCommandLine(c.args);
+        EXPECT_EQ(parsed.status, 2);
+        EXPECT_FALSE(parsed.invocation);
+        EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
+    }
+    // The command's own faults keep CLI11's words.
+    EXPECT_EQ(parseCommandLine({"read", "--bogus"}).err.find("unknown command"), std::string::npos);
+    EXPECT_EQ(nearestCommand("reed"), "read");
+    EXPECT_EQ(nearestCommand("zzzzzzzz"), std::nullopt);
+}
+
 TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {
     const Frame readReq = buildFrame(1, 0x03, 0, 1);
     const Frame writeReq = buildFrame(1, 0x06, 0x0A00, 0xFF6A);
@@ -279,6 +336,20 @@ TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {
     checkReply(readReq, withCrc({0x01, 0x83, 0x02}), false, code);
     EXPECT_EQ(describeReplyError(ReplyError::Exception, code),
               "exception 02 (illegal data address: the sensor has no such register)");
+    // The standard codes by their Modbus names.
+    const struct {
+        std::uint8_t code;
+        const char* name;
+    } names[] = {{0x04, "slave device failure"},
+                 {0x05, "acknowledge"},
+                 {0x06, "slave device busy"},
+                 {0x08, "memory parity error"},
+                 {0x0A, "gateway path unavailable"},
+                 {0x0B, "gateway target device failed to respond"},
+                 {0x07, "not a standard exception code"}};
+    for (const auto& n : names)
+        EXPECT_NE(describeReplyError(ReplyError::Exception, n.code).find(n.name), std::string::npos)
+            << int{n.code};
     EXPECT_FALSE(worthRetrying(ReplyError::Exception));
     EXPECT_TRUE(worthRetrying(ReplyError::BadCrc));
     EXPECT_TRUE(worthRetrying(ReplyError::Timeout));
@@ -344,6 +415,8 @@ TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
          "-10.00 to 10.00"},
         {{"set", "humidity-offset", "nan"}, "set humidity-offset"},
         {{"set", "humidity-offset", "1,5"}, "set humidity-offset"},
+        {{"set", "temperature-offset", "+-5"}, "set temperature-offset takes a value from"},
+        {{"set", "temperature-offset", "++5"}, "set temperature-offset takes a value from"},
         {{"set", "baud", "115200"}, "set baud takes 2400, 4800, 9600 or 19200"},
         {{"set", "baud"}, "set baud takes 2400, 4800, 9600 or 19200, not \"\""},
         {{"find", "--bauds", "9600,9600"}, "--bauds"},
