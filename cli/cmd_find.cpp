@@ -93,7 +93,9 @@ struct Search {
                            std::to_string(address) + " but gave no reading there");
                 return Probe::Garbled;
             }
-            if (o.reply.empty() && o.error == ReplyError::Timeout)
+            // Silence, or a port that failed (said by the rate's end): nothing to retry.
+            if (o.reply.empty() &&
+                (o.error == ReplyError::Timeout || o.error == ReplyError::LineError))
                 return Probe::Silent;
             if (attempt >= retries)
                 return Probe::Garbled;
@@ -129,7 +131,8 @@ struct Search {
                     answeredAt(address, baud, again);
                 continue;
             }
-            if (o.error != ReplyError::Timeout || !o.reply.empty())
+            if (o.error != ReplyError::LineError &&
+                (o.error != ReplyError::Timeout || !o.reply.empty()))
                 answeredAt(address, baud, o);
         }
     }
