@@ -6,6 +6,8 @@
 
 namespace ht2207k::sim {
 
+using namespace modbus;
+
 namespace {
 
 int noisy(SeededRandom& rng, int value, int amplitude, int lo, int hi) {

@@ -544,7 +544,7 @@ TEST_F(CliOnPty, OutputThatCannotBeWrittenExitsOneInEveryCommand) {
             << args.front() << ": " << full.err;
         // The watch ends at its first reading instead of polling on for nobody.
         if (args.front() == "watch") {
-            EXPECT_NE(full.err.find("watch: 1 requests, 1 answered"), std::string::npos)
+            EXPECT_NE(full.err.find("watch: 1 request, 1 answered"), std::string::npos)
                 << full.err;
         }
     }

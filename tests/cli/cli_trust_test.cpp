@@ -135,11 +135,12 @@ TEST_P(Calibration, TwentySeedsAllGetTheSameVerdict) {
             ASSERT_EQ(fields.size(), 13u) << lines[q + 1];
             EXPECT_EQ(fields[12], c.results[q]) << "seed " << seed << ": " << lines[q + 1];
         }
-        if (c.status == 5)
+        if (c.status == 5) {
             EXPECT_NE(runs[i]->err().find("wrote the old offsets back and read them back: "
                                           "temperature 0.00 °C"),
                       std::string::npos)
                 << "seed " << seed << ": " << runs[i]->err();
+        }
     }
 }
 
