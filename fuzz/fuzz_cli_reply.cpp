@@ -7,6 +7,7 @@
 #include "fuzz_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
+#include "modbus/sensor_registers.h"
 
 #include <vector>
 
@@ -32,7 +33,7 @@ Asked requestFrom(const std::uint8_t* d) {
                            static_cast<std::uint16_t>(d[4] << 8 | d[5])),
                 false};
     default:
-        return {buildFrame(kReadAddressStation, kFnReadHolding, 0, 1), true};
+        return {buildFrame(kProbeStation, kFnReadHolding, 0, 1), true};
     }
 }
 

@@ -8,6 +8,7 @@
 #include "fuzz_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
+#include "modbus/sensor_registers.h"
 #include "sim/frame_assembler.h"
 #include "sim/rtu_slave.h"
 
@@ -29,7 +30,7 @@ void serve(SensorState& sensor, const std::vector<std::uint8_t>& frame) {
         return;
     }
     fuzzExpect(frame.size() >= 4 && hasValidCrc(frame), "an answer to a broken request", frame);
-    fuzzExpect(frame[0] == address || frame[0] == kReadAddressStation,
+    fuzzExpect(frame[0] == address || frame[0] == kProbeStation,
                "an answer to another station's request", frame);
     fuzzExpect(reply.bytes.size() >= 5 && hasValidCrc(reply.bytes), "an unsealed reply",
                reply.bytes);
