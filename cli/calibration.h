@@ -10,10 +10,24 @@ namespace ht2207k::cli {
 // The mean of the samples, rounded to hundredths.
 int averageHundredths(std::span<const double> samples);
 
+// The samples' standard deviation (n - 1), in hundredths; 0 for fewer than two.
+double deviationHundredths(std::span<const double> samples);
+
 // current + (reference - average); nothing when it falls outside -10.00..10.00.
 std::optional<int> calibratedOffset(int currentOffset, int reference, int average);
 
-// Whether the readings moved by the change of offset, within 0.05.
-bool movedAsExpected(int averageBefore, int averageAfter, int oldOffset, int newOffset);
+// How far the mean may move by noise alone: max(0.05, 4 × the standard error of the
+// difference of the two means), rounded up to a hundredth. With 5 samples a smaller factor
+// refuses a few percent of good calibrations.
+int noiseTolerance(double deviationBefore, double deviationAfter, int samples);
+
+enum class StepVerdict {
+    Moved,       // by the step, within the tolerance
+    WithinNoise, // the step is smaller than the tolerance: no movement can be judged
+    NotMoved,    // the change is clearly not the step: off by more than the tolerance
+};
+
+StepVerdict judgeStep(int averageBefore, int averageAfter, int oldOffset, int newOffset,
+                      int tolerance);
 
 } // namespace ht2207k::cli

@@ -7,8 +7,11 @@
 
 namespace ht2207k::cli {
 
-// What calibrate prints for each quantity it calibrated, in hundredths.
+// What calibrate prints for each quantity it calibrated, in hundredths, with the evidence
+// it judged by: the samples' standard deviations, the change measured and the tolerance.
 struct CalibrationResult {
+    enum Verdict { Moved, WithinNoise, Restored };
+
     std::chrono::system_clock::time_point time;
     int address = 1;
     bool humidity = false; // else temperature
@@ -17,6 +20,10 @@ struct CalibrationResult {
     int offsetBefore = 0;
     int offsetAfter = 0;
     int averageAfter = 0;
+    double deviationBefore = 0;
+    double deviationAfter = 0;
+    int tolerance = 0;
+    Verdict verdict = Moved;
 };
 
 std::string formatCalibration(const CalibrationResult& r, Format format);

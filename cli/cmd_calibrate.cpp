@@ -3,13 +3,14 @@
 #include "cli/calibration.h"
 #include "cli/calibration_report.h"
 #include "cli/exit_status.h"
+#include "cli/progress_line.h"
 #include "cli/reading_format.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
+#include "cli/stop_signal.h"
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace ht2207k::cli {
@@ -24,95 +25,210 @@ int hundredths(double v) {
     return static_cast<int>(std::lround(v * kValueScale));
 }
 
+// How far a write got: on the line, and answered.
+enum class Written { No, Sent, Confirmed };
+
 // One calibrated quantity: its reference, what was read and what is written.
 struct Quantity {
     bool humidity = false;
     int reference = 0;
     int averageBefore = 0;
+    double deviationBefore = 0;
     int offsetBefore = 0;
     int offsetAfter = 0;
     int averageAfter = 0;
-    bool written = false;
+    double deviationAfter = 0;
+    int tolerance = 0;
+    Written written = Written::No;  // the new offset
+    Written restored = Written::No; // the old one, written back
 
     std::uint16_t reg() const { return humidity ? kRegHumidityOffset : kRegTemperatureOffset; }
     const char* name() const { return humidity ? "humidity" : "temperature"; }
     const char* option() const { return humidity ? "--humidity" : "--temperature"; }
     const char* unit() const { return humidity ? " %RH" : " °C"; }
     std::string text(int h) const { return hundredthsText(h) + unit(); }
+    std::string setCommand(int h) const {
+        return std::string("`ht2207k-cli set ") + name() + "-offset " + hundredthsText(h) + "`";
+    }
 };
 
-struct Averages {
-    int temperature = 0;
-    int humidity = 0;
+struct Samples {
+    std::vector<double> temperature, humidity;
     SensorReading first;
+
+    const std::vector<double>& of(const Quantity& q) const {
+        return q.humidity ? humidity : temperature;
+    }
 };
+
+int offsetIn(const SensorReading& r, const Quantity& q) {
+    return hundredths(q.humidity ? r.humidityOffset : r.temperatureOffset);
+}
 
 class Calibration {
 public:
-    Calibration(const GlobalOptions& options, int samples, SensorLine& line)
-        : m_options(options), m_samples(samples), m_line(line) {}
+    Calibration(const GlobalOptions& options, int samples, SensorLine& line,
+                std::vector<Quantity>& quantities)
+        : m_options(options), m_samples(samples), m_line(line), m_quantities(quantities) {}
 
-    // N readings a second apart, averaged; nothing after saying why.
-    std::optional<Averages> sample() {
-        std::vector<double> t, h;
-        Averages averages;
+    // N readings a second apart; nothing after saying why, or on a stop.
+    std::optional<Samples> sample(const char* phase) {
+        Samples samples;
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < m_samples; ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(kSampleSpacing);
+            if (i > 0 && !waitForStopOrDeadline(start + i * kSampleSpacing))
+                return std::nullopt;
+            m_progress.show(std::string("calibrate: ") + phase + ", sample " +
+                            std::to_string(i + 1) + " of " + std::to_string(m_samples));
             const std::optional<SensorReading> r =
                 readSensor(m_line, m_options.address, m_options.retries);
             if (!r)
                 return std::nullopt;
             if (i == 0)
-                averages.first = *r;
-            t.push_back(r->temperature);
-            h.push_back(r->humidity);
+                samples.first = *r;
+            samples.temperature.push_back(r->temperature);
+            samples.humidity.push_back(r->humidity);
         }
-        averages.temperature = averageHundredths(t);
-        averages.humidity = averageHundredths(h);
-        return averages;
+        m_progress.clear();
+        return samples;
     }
 
-    bool write(Quantity& q, int offset) {
+    // Writes one offset; how far it got. Says why when it failed, not when a stop ended it.
+    Written write(const Quantity& q, int offset, bool& stopped) {
         const Outcome outcome =
             ask(m_line, writeFrame(m_options.address, q.reg(), toHundredthsRegister(offset)),
                 m_options.retries);
-        if (!outcome.ok()) {
+        stopped = outcome.stopped;
+        if (outcome.ok())
+            return Written::Confirmed;
+        if (!stopped)
             printError(std::string("writing the ") + q.name() + " offset " + q.text(offset) +
                        " failed: " + failureMessage(outcome, m_line, m_options.address));
-            return false;
+        return outcome.sent ? Written::Sent : Written::No;
+    }
+
+    // Writes the new offsets; false when one failed or a stop came.
+    bool writeNew() {
+        m_progress.show("calibrate: writing the offsets");
+        for (Quantity& q : m_quantities) {
+            bool stopped = false;
+            q.written = write(q, q.offsetAfter, stopped);
+            if (q.written != Written::Confirmed)
+                return false;
         }
+        m_progress.clear();
         return true;
     }
 
-    // Puts back every offset already written; says what it did.
-    void restore(std::vector<Quantity>& quantities) {
-        for (Quantity& q : quantities) {
-            if (!q.written)
+    // Puts back every offset that may have been written and reads them back; says what it
+    // did. A stop (a second Ctrl-C after the first) cuts it short and says what the sensor
+    // may hold. True when the sensor is known to hold the old offsets again.
+    bool restore() {
+        m_progress.show("calibrate: writing the old offsets back");
+        bool stopped = false;
+        for (Quantity& q : m_quantities) {
+            if (q.written == Written::No)
                 continue;
-            if (write(q, q.offsetBefore))
-                printError(std::string("wrote the old ") + q.name() + " offset " +
-                           q.text(q.offsetBefore) + " back");
-            else
-                printError(std::string("the ") + q.name() + " offset may still be " +
-                           q.text(q.offsetAfter) + ": set it back with `ht2207k-cli set " +
-                           q.name() + "-offset " + hundredthsText(q.offsetBefore) + "`");
-            q.written = false;
+            q.restored = write(q, q.offsetBefore, stopped);
+            if (stopped || q.restored != Written::Confirmed)
+                break;
         }
+        m_progress.clear();
+        if (stopped) {
+            reportUncertain("stopped again while writing the old offsets back");
+            return false;
+        }
+        if (!allRestored()) {
+            reportUncertain("the old offsets could not all be written back");
+            return false;
+        }
+        m_progress.show("calibrate: reading the old offsets back");
+        const std::optional<SensorReading> check =
+            readSensor(m_line, m_options.address, m_options.retries);
+        m_progress.clear();
+        if (!check) {
+            reportUncertain(stopRequested() ? "stopped again while reading the offsets back"
+                                            : "the old offsets were written back but could "
+                                              "not be read back");
+            return false;
+        }
+        std::string held;
+        bool same = true;
+        for (const Quantity& q : m_quantities) {
+            held += std::string(held.empty() ? "" : ", ") + q.name() + " " +
+                    q.text(offsetIn(*check, q));
+            same = same && offsetIn(*check, q) == q.offsetBefore;
+        }
+        if (!same) {
+            printError("after writing the old offsets back the sensor reads " + held +
+                       ": set them with " + setCommands());
+            return false;
+        }
+        printError("wrote the old offsets back and read them back: " + held);
+        return true;
     }
 
 private:
+    bool allRestored() const {
+        for (const Quantity& q : m_quantities)
+            if (q.written != Written::No && q.restored != Written::Confirmed)
+                return false;
+        return true;
+    }
+
+    std::string setCommands() const {
+        std::string commands;
+        for (const Quantity& q : m_quantities)
+            commands += (commands.empty() ? "" : " and ") + q.setCommand(q.offsetBefore);
+        return commands;
+    }
+
+    // Which offset the sensor may hold now, quantity by quantity.
+    void reportUncertain(const std::string& why) {
+        std::string held;
+        for (const Quantity& q : m_quantities) {
+            std::string may;
+            if (q.written == Written::No)
+                may = q.text(q.offsetBefore) + " (unchanged)";
+            else if (q.restored == Written::Confirmed)
+                may = q.text(q.offsetBefore) + " (written back, not read back)";
+            else if (q.restored == Written::Sent || q.written == Written::Sent)
+                may = q.text(q.offsetAfter) + " or " + q.text(q.offsetBefore);
+            else
+                may = q.text(q.offsetAfter) + " (the new one)";
+            held += std::string(held.empty() ? "" : "; ") + q.name() + " offset " + may;
+        }
+        printError(why + ": the sensor may now hold " + held +
+                   ". The old offsets: " + setCommands());
+    }
+
     const GlobalOptions& m_options;
     int m_samples;
     SensorLine& m_line;
+    std::vector<Quantity>& m_quantities;
+    ProgressLine m_progress;
 };
 
-int average(const Averages& a, const Quantity& q) {
-    return q.humidity ? a.humidity : a.temperature;
+// A stop after an offset may have been written: the old offsets go back first.
+int stoppedAfterWriting(Calibration& calibration) {
+    printError(std::string("stopped by ") + stopSignalName() +
+               " after writing the offsets: writing the old ones back (Ctrl-C again stops "
+               "that)");
+    clearStops();
+    calibration.restore();
+    return stopExitStatus();
 }
 
-int offsetIn(const SensorReading& r, const Quantity& q) {
-    return hundredths(q.humidity ? r.humidityOffset : r.temperatureOffset);
+CalibrationResult::Verdict verdictOf(StepVerdict v) {
+    switch (v) {
+    case StepVerdict::Moved:
+        return CalibrationResult::Moved;
+    case StepVerdict::WithinNoise:
+        return CalibrationResult::WithinNoise;
+    case StepVerdict::NotMoved:
+        break;
+    }
+    return CalibrationResult::Restored;
 }
 
 } // namespace
@@ -127,13 +243,14 @@ int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate
     SensorLine line;
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
-    Calibration calibration(options, calibrate.samples, line);
-    const std::optional<Averages> before = calibration.sample();
+    Calibration calibration(options, calibrate.samples, line, quantities);
+    const std::optional<Samples> before = calibration.sample("before");
     if (!before)
-        return kExitNoReply;
+        return stopRequested() ? stoppedStatus("nothing was written") : kExitNoReply;
 
     for (Quantity& q : quantities) {
-        q.averageBefore = average(*before, q);
+        q.averageBefore = averageHundredths(before->of(q));
+        q.deviationBefore = deviationHundredths(before->of(q));
         q.offsetBefore = offsetIn(before->first, q);
         const std::optional<int> offset =
             calibratedOffset(q.offsetBefore, q.reference, q.averageBefore);
@@ -149,50 +266,67 @@ int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate
         q.offsetAfter = *offset;
     }
 
-    for (Quantity& q : quantities) {
-        if (!calibration.write(q, q.offsetAfter)) {
-            calibration.restore(quantities);
-            return kExitNoReply;
-        }
-        q.written = true;
+    if (!calibration.writeNew()) {
+        if (stopRequested() && quantities.front().written == Written::No)
+            return stoppedStatus("nothing was written");
+        if (stopRequested())
+            return stoppedAfterWriting(calibration);
+        calibration.restore();
+        return kExitNoReply;
     }
 
-    const std::optional<Averages> after = calibration.sample();
+    const std::optional<Samples> after = calibration.sample("after");
     if (!after) {
-        calibration.restore(quantities);
+        if (stopRequested())
+            return stoppedAfterWriting(calibration);
+        calibration.restore();
         return kExitNoReply;
     }
     bool applied = true;
     for (Quantity& q : quantities) {
-        q.averageAfter = average(*after, q);
+        q.averageAfter = averageHundredths(after->of(q));
+        q.deviationAfter = deviationHundredths(after->of(q));
+        q.tolerance = noiseTolerance(q.deviationBefore, q.deviationAfter, calibrate.samples);
         if (offsetIn(after->first, q) != q.offsetAfter) {
             printError(std::string("the ") + q.name() + " offset reads " +
                        q.text(offsetIn(after->first, q)) + " after writing " +
                        q.text(q.offsetAfter));
             applied = false;
-        } else if (!movedAsExpected(q.averageBefore, q.averageAfter, q.offsetBefore,
-                                    q.offsetAfter)) {
+            continue;
+        }
+        const StepVerdict verdict =
+            judgeStep(q.averageBefore, q.averageAfter, q.offsetBefore, q.offsetAfter, q.tolerance);
+        if (verdict == StepVerdict::NotMoved) {
             printError(std::string("the ") + q.name() + " moved from " + q.text(q.averageBefore) +
                        " to " + q.text(q.averageAfter) + ", not by the offset's step of " +
-                       q.text(q.offsetAfter - q.offsetBefore) +
-                       ": the sensor does not seem to add its offset to what it reports");
+                       q.text(q.offsetAfter - q.offsetBefore) + " (tolerance " +
+                       q.text(q.tolerance) +
+                       "): the sensor does not seem to add its offset to what it reports");
             applied = false;
+        } else if (verdict == StepVerdict::WithinNoise) {
+            printError(std::string("the ") + q.name() + " step of " +
+                       q.text(q.offsetAfter - q.offsetBefore) + " is within the noise (tolerance " +
+                       q.text(q.tolerance) +
+                       "): the new offset is kept, but its effect could not be seen");
         }
     }
-    if (!applied) {
-        calibration.restore(quantities);
-        return kExitNotApplied;
-    }
+    if (!applied && !calibration.restore() && stopRequested())
+        return stopExitStatus();
 
     ReadingOutput output(options.format);
     const auto now = std::chrono::system_clock::now();
-    for (const Quantity& q : quantities)
+    for (const Quantity& q : quantities) {
+        const StepVerdict verdict =
+            judgeStep(q.averageBefore, q.averageAfter, q.offsetBefore, q.offsetAfter, q.tolerance);
         output.writeLine(
             formatCalibration({now, options.address, q.humidity, q.reference, q.averageBefore,
-                               q.offsetBefore, q.offsetAfter, q.averageAfter},
+                               q.offsetBefore, q.offsetAfter, q.averageAfter, q.deviationBefore,
+                               q.deviationAfter, q.tolerance,
+                               applied ? verdictOf(verdict) : CalibrationResult::Restored},
                               options.format),
             calibrationCsvHeader());
-    return kExitDone;
+    }
+    return applied ? kExitDone : kExitNotApplied;
 }
 
 } // namespace ht2207k::cli

@@ -2,19 +2,13 @@
 
 #include "cli/exit_status.h"
 #include "cli/find_plan.h"
+#include "cli/progress_line.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
+#include "cli/stop_signal.h"
 
 #include <chrono>
-#include <cstdio>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define STDERR_FILENO 2
-#else
-#include <unistd.h>
-#endif
+#include <set>
 
 namespace ht2207k::cli {
 
@@ -22,37 +16,21 @@ using namespace modbus;
 
 namespace {
 
-// The progress line on a terminal, redrawn in place; nothing when stderr is a file or pipe.
+// "9600 baud, address 17, 0 found, at most 20 s left"
 class Progress {
 public:
-    Progress() : m_shown(isatty(STDERR_FILENO) != 0) {}
-    ~Progress() { clear(); }
-
-    void show(int baud, int address, int found, int secondsLeft) {
-        if (!m_shown)
-            return;
-        std::fprintf(stderr, "\r\033[K%d baud, address %d, %d found, at most %d s left", baud,
-                     address, found, secondsLeft);
-        std::fflush(stderr);
-        m_drawn = true;
+    void show(int baud, const std::string& what, int found, int msLeft) {
+        m_line.show(std::to_string(baud) + " baud, " + what + ", " + std::to_string(found) +
+                    " found, at most " + std::to_string((msLeft + 999) / 1000) + " s left");
     }
-    void showAddressRead(int baud, int found) {
-        if (!m_shown)
-            return;
-        std::fprintf(stderr, "\r\033[K%d baud, address read (station 250), %d found", baud, found);
-        std::fflush(stderr);
-        m_drawn = true;
-    }
-    void clear() {
-        if (m_drawn)
-            std::fputs("\r\033[K", stderr);
-        m_drawn = false;
-    }
+    void clear() { m_line.clear(); }
 
 private:
-    bool m_shown;
-    bool m_drawn = false;
+    ProgressLine m_line;
 };
+
+// What the station-250 read at one rate gave.
+enum class Probe { Found, Silent, Garbled, Stopped };
 
 struct Search {
     Search(const GlobalOptions& o, const FindOptions& f, SensorLine& l)
@@ -64,63 +42,164 @@ struct Search {
     ReadingOutput output{options.format};
     Progress progress;
     int found = 0;
+    std::set<int> foundHere; // addresses found at the current rate
 
-    // Prints the sensor at `address` with a full reading; false when it gave none.
-    bool report(int address) {
-        const Outcome outcome = ask(line, readFrame(address), options.retries);
-        if (!outcome.ok())
+    bool stopped() const { return stopRequested(); }
+
+    bool open(int baud) {
+        foundHere.clear();
+        if (const std::string cause = line.reopen(baud); !cause.empty()) {
+            printError("cannot open " + line.device() + " at " + std::to_string(baud) +
+                       " baud: " + cause);
             return false;
-        progress.clear();
-        output.write({std::chrono::system_clock::now(), address, readingIn(outcome.reply)});
-        ++found;
+        }
         return true;
     }
 
-    void scan(std::size_t baudIndex) {
+    // Prints the sensor at `address` after a full reading with the full timeout; false when
+    // it gave none.
+    bool report(int address) {
+        if (foundHere.contains(address))
+            return true;
+        line.setTimeout(options.timeoutMs);
+        const Outcome outcome = ask(line, readFrame(address), options.retries);
+        if (!outcome.ok())
+            return false;
+        print(address, outcome.reply);
+        return true;
+    }
+
+    void print(int address, const std::vector<std::uint8_t>& reply) {
+        progress.clear();
+        output.write({std::chrono::system_clock::now(), address, readingIn(reply)});
+        foundHere.insert(address);
+        ++found;
+    }
+
+    // The address read with the line's present timeout; with `retries`, tried again only
+    // when bytes came that were no use (silence is the answer of an empty rate).
+    Probe probe(int baud, int retries) {
+        for (int attempt = 0;; ++attempt) {
+            const Outcome o = ask(line, probeFrame(), 0, true);
+            if (o.stopped)
+                return Probe::Stopped;
+            if (o.ok() && isSensorAddress(o.reply[0])) {
+                const int address = o.reply[0];
+                if (report(address))
+                    return Probe::Found;
+                if (stopped())
+                    return Probe::Stopped;
+                printError("the sensor at " + std::to_string(baud) + " baud said it has address " +
+                           std::to_string(address) + " but gave no reading there");
+                return Probe::Garbled;
+            }
+            // Silence, or a port that failed (said by the rate's end): nothing to retry.
+            if (o.reply.empty() &&
+                (o.error == ReplyError::Timeout || o.error == ReplyError::LineError))
+                return Probe::Silent;
+            if (attempt >= retries)
+                return Probe::Garbled;
+        }
+    }
+
+    // One read per address. A reply naming another address is that address's late reply:
+    // it is read again with the full timeout, and the address asked gets its turn again.
+    void scan(std::size_t baudIndex, bool laterScanned) {
         const int baud = find.bauds[baudIndex];
         const std::vector<int> later(find.bauds.begin() + static_cast<long>(baudIndex) + 1,
                                      find.bauds.end());
         const int perScan = find.range.to - find.range.from + 1;
-        line.setTimeout(scanTimeoutMs(baud, options.timeoutMs));
-        for (int address = find.range.from; address <= find.range.to; ++address) {
-            progress.show(baud, address, found,
-                          scanSecondsLeft(find.range.to - address + 1, baud, later, perScan,
-                                          options.timeoutMs));
-            // A silent address costs one short timeout; a reply of any kind means a sensor.
-            const Outcome outcome = ask(line, readFrame(address), 0);
-            if (outcome.error != ReplyError::Timeout && outcome.error != ReplyError::LineError) {
-                line.setTimeout(options.timeoutMs);
-                if (!report(address))
-                    printError("a sensor at address " + std::to_string(address) + ", " +
-                               std::to_string(baud) + " baud, answered but gave no reading: " +
-                               describeReplyError(outcome.error, outcome.exceptionCode));
-                line.setTimeout(scanTimeoutMs(baud, options.timeoutMs));
+        const int scanWait = scanTimeoutMs(baud, options.timeoutMs);
+        for (int address = find.range.from; address <= find.range.to && !stopped(); ++address) {
+            progress.show(baud, "address " + std::to_string(address), found,
+                          1000 * scanSecondsLeft(find.range.to - address + 1, baud, later, perScan,
+                                                 options.timeoutMs, laterScanned));
+            line.setTimeout(scanWait);
+            const Outcome o = ask(line, readFrame(address), 0);
+            if (o.stopped)
+                return;
+            if (o.ok()) {
+                if (!foundHere.contains(address))
+                    print(address, o.reply);
+                continue;
             }
+            if (o.error == ReplyError::BadAddress && isSensorAddress(o.reply[0])) {
+                report(o.reply[0]);
+                line.setTimeout(scanWait);
+                const Outcome again = ask(line, readFrame(address), 0);
+                if (again.ok() || (!again.reply.empty() && !again.stopped))
+                    answeredAt(address, baud, again);
+                continue;
+            }
+            if (o.error != ReplyError::LineError &&
+                (o.error != ReplyError::Timeout || !o.reply.empty()))
+                answeredAt(address, baud, o);
         }
-        line.setTimeout(options.timeoutMs);
     }
 
-    void atBaud(std::size_t baudIndex) {
-        const int baud = find.bauds[baudIndex];
-        if (const std::string cause = line.reopen(baud); !cause.empty()) {
-            printError("cannot open " + line.device() + " at " + std::to_string(baud) +
-                       " baud: " + cause);
+    // Something came back for `address`: a sensor, unless a full read says otherwise.
+    void answeredAt(int address, int baud, const Outcome& first) {
+        if (report(address) || stopped())
+            return;
+        if (first.error == ReplyError::Exception)
+            printError("a sensor at address " + std::to_string(address) + ", " +
+                       std::to_string(baud) + " baud, answered but gave no reading: " +
+                       describeReplyError(first.error, first.exceptionCode));
+    }
+
+    // The quick pass: true when it is done with the search.
+    bool quickPass(std::vector<bool>& clean) {
+        for (std::size_t i = 0; i < find.bauds.size() && !stopped(); ++i) {
+            const int baud = find.bauds[i];
+            if (!open(baud))
+                continue;
+            progress.show(baud, "address read", found,
+                          findMsLeft(find.bauds, i, true, options.timeoutMs));
+            line.setTimeout(std::min(quickWaitMs(baud), options.timeoutMs));
+            if (probe(baud, 0) == Probe::Found) {
+                clean[i] = true;
+                if (!find.all)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    void thoroughPass(const std::vector<bool>& clean) {
+        for (std::size_t i = 0; i < find.bauds.size() && !stopped(); ++i) {
+            if (clean[i])
+                continue;
+            const int baud = find.bauds[i];
+            if (!open(baud))
+                continue;
+            progress.show(baud, "address read", found,
+                          findMsLeft(find.bauds, i, false, options.timeoutMs));
+            line.setTimeout(options.timeoutMs);
+            const Probe p = probe(baud, options.retries);
+            // Several sensors answer the address read at once and garble it: ask each address.
+            if (p == Probe::Garbled)
+                scan(i, false);
+            if (found > 0 && !find.all)
+                return;
+        }
+    }
+
+    void run() {
+        if (find.rangeGiven) {
+            for (std::size_t i = 0; i < find.bauds.size() && !stopped(); ++i)
+                if (open(find.bauds[i]))
+                    scan(i, true);
             return;
         }
-        progress.showAddressRead(baud, found);
-        const Outcome probe = ask(line, probeFrame(), options.retries, true);
-        if (!find.rangeGiven && probe.ok() && isSensorAddress(probe.reply[0])) {
-            const int address = probe.reply[0];
-            if (!report(address))
-                printError("the sensor at " + std::to_string(baud) + " baud said it has address " +
-                           std::to_string(address) + " but gave no reading there");
-            return;
-        }
-        // Several sensors answer the address read at once and garble it: ask each address.
-        if (find.rangeGiven || probe.error != ReplyError::Timeout)
-            scan(baudIndex);
+        std::vector<bool> clean(find.bauds.size(), false);
+        if (!quickPass(clean))
+            thoroughPass(clean);
     }
 };
+
+std::string counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 } // namespace
 
@@ -129,16 +208,18 @@ int runFind(const GlobalOptions& options, const FindOptions& find) {
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
     Search search{options, find, line};
-    for (std::size_t i = 0; i < find.bauds.size(); ++i)
-        search.atBaud(i);
+    search.run();
     search.progress.clear();
+    if (stopRequested())
+        return stoppedStatus(counted(search.found, "sensor", "sensors") + " found until then");
     if (search.found == 0) {
-        printError("no sensor answered at " + std::to_string(find.bauds.size()) +
-                   " baud rate(s) on " + line.device() +
+        printError("no sensor answered at " +
+                   counted(static_cast<int>(find.bauds.size()), "baud rate", "baud rates") +
+                   " on " + line.device() +
                    ": check the power, the A/B wiring (try swapping A and B) and the adapter");
         return kExitNoReply;
     }
-    printError("found " + std::to_string(search.found) + " sensor(s)");
+    printError("found " + counted(search.found, "sensor", "sensors"));
     return kExitDone;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
+#include "cli/stop_signal.h"
 
 namespace ht2207k::cli {
 
@@ -14,7 +15,7 @@ int runRead(const GlobalOptions& options) {
         return status;
     const std::optional<SensorReading> reading = readSensor(line, options.address, options.retries);
     if (!reading)
-        return kExitNoReply;
+        return stopRequested() ? stoppedStatus() : kExitNoReply;
     ReadingOutput output(options.format);
     output.write({std::chrono::system_clock::now(), options.address, *reading});
     return kExitDone;

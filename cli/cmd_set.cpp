@@ -4,6 +4,7 @@
 #include "cli/reading_format.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
+#include "cli/stop_signal.h"
 
 #include <cmath>
 
@@ -68,6 +69,18 @@ const char* nameOf(SetOptions::Target target) {
     return "baud rate";
 }
 
+// A stop after the write went out: the sensor may hold the new value, or not yet.
+int stoppedAfterWrite(const GlobalOptions& options, const SetOptions& set) {
+    if (set.target == SetOptions::Baud)
+        return stoppedStatus("the write of " + valueText(set, set.value) +
+                             " was sent: the sensor may be at the new rate; try `ht2207k-cli -b " +
+                             std::to_string(set.value) + " read`, else -b " +
+                             std::to_string(options.baud) + " or `ht2207k-cli find`");
+    return stoppedStatus(std::string("the write of the ") + nameOf(set.target) + " " +
+                         valueText(set, set.value) +
+                         " was sent: the sensor may hold it; check with `ht2207k-cli read`");
+}
+
 } // namespace
 
 int runSet(const GlobalOptions& options, const SetOptions& set) {
@@ -77,6 +90,9 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     const Outcome written =
         ask(line, writeFrame(options.address, registerOf(set.target), registerValue(set)),
             options.retries);
+    if (written.stopped)
+        return written.sent ? stoppedAfterWrite(options, set)
+                            : stoppedStatus("nothing was written");
     if (!written.ok()) {
         std::string message = failureMessage(written, line, options.address);
         if (set.target == SetOptions::Baud && written.error != ReplyError::Exception)
@@ -94,6 +110,8 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
         }
     }
     const Outcome check = ask(line, readFrame(options.address), options.retries);
+    if (check.stopped)
+        return stoppedAfterWrite(options, set);
     if (!check.ok()) {
         std::string message = "the sensor answered the write, but reading back failed: " +
                               failureMessage(check, line, options.address);

@@ -34,12 +34,17 @@ struct Tally {
     }
 };
 
+std::string counted(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void printSummary(const Tally& t) {
-    std::string summary = "watch: " + std::to_string(t.requests) + " requests, " +
-                          std::to_string(t.answered) + " answered, " + std::to_string(t.timeouts) +
-                          " timeouts, " + std::to_string(t.badReplies) + " bad replies";
+    std::string summary = "watch: " + counted(t.requests, "request", "requests") + ", " +
+                          std::to_string(t.answered) + " answered, " +
+                          counted(t.timeouts, "timeout", "timeouts") + ", " +
+                          counted(t.badReplies, "bad reply", "bad replies");
     if (t.portErrors > 0)
-        summary += ", " + std::to_string(t.portErrors) + " port errors";
+        summary += ", " + counted(t.portErrors, "port error", "port errors");
     printError(summary);
 }
 
@@ -56,16 +61,17 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     SensorLine line;
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
-    catchStopSignals();
 
     Tally tally;
     const auto interval = std::chrono::milliseconds(watch.intervalMs);
     auto next = std::chrono::steady_clock::now();
     while (!stopRequested() && (watch.count == 0 || tally.requests < watch.count)) {
-        if (tally.requests > 0 && !waitUnlessStopped(next))
+        if (tally.requests > 0 && !waitForStopOrDeadline(next))
             break;
         next += interval;
         const Outcome outcome = ask(line, readFrame(options.address), options.retries);
+        if (outcome.stopped)
+            break; // a request cut short by the stop is not counted
         tally.count(outcome.error);
         if (outcome.ok()) {
             // Readings that go nowhere are not worth the polling: the watch ends, status 1.
@@ -86,7 +92,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     }
     printSummary(tally);
     if (output.lostInFile() > 0)
-        printError(std::to_string(output.lostInFile()) + " readings did not reach " + watch.file);
+        printError(counted(output.lostInFile(), "reading", "readings") + " did not reach " +
+                   watch.file);
     if (tally.answered != tally.requests)
         return kExitNoReply;
     // A script that logs to a file must not read success when the file misses readings.

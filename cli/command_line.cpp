@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/unknown_command.h"
 #include "cli/verb_options.h"
 
 #include <CLI/CLI.hpp>
@@ -9,9 +10,11 @@ namespace ht2207k::cli {
 namespace {
 
 const char* const kFooter = R"(
-Exit status: 0 done, 2 bad usage or value (nothing sent), 3 the port cannot be opened,
-4 no valid reply after the retries (find: no sensor), 5 a write was answered but reading
-back does not show it, 1 output that did not reach standard output or the watch -o file.
+Exit status: 0 done, 2 bad usage or value (nothing written), 3 the port cannot be opened,
+4 no valid reply after the retries or a write refused (find: no sensor), 5 a write was
+answered but reading back does not show it (calibrate: the readings did not move by the
+step, the old offsets are back), 1 output that did not reach standard output or the
+watch -o file, 130 or 143 stopped by Ctrl-C or by SIGTERM or SIGHUP.
 
 Examples:
   ht2207k-cli ports
@@ -95,7 +98,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         return result;
     } catch (const CLI::ParseError& e) {
         result.status = 2;
-        result.err = std::string("ht2207k-cli: ") + e.what() + "; see ht2207k-cli --help\n";
+        result.err = std::string("ht2207k-cli: ") + unknownCommandText(args).value_or(e.what()) +
+                     "; see ht2207k-cli --help\n";
         return result;
     }
 

@@ -25,6 +25,7 @@ struct FindOptions {
     std::vector<int> bauds;
     ScanRange range;
     bool rangeGiven = false;
+    bool all = false; // on through every rate after a sensor was found
 };
 
 struct CalibrateOptions {

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/standard_output.h"
+#include "cli/stop_signal.h"
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,9 @@ using namespace ht2207k::cli;
 namespace {
 
 int run(const Invocation& inv) {
+    // Every verb that talks to the sensor ends promptly, and in its own words, on a stop.
+    if (inv.verb != Invocation::Ports)
+        catchStopSignals();
     switch (inv.verb) {
     case Invocation::Ports:
         return runPorts();

@@ -34,9 +34,13 @@ std::optional<T> ranged(std::string_view text, std::string_view option, T lo, T 
 }
 
 // A decimal as a single-precision number, which is how the window reads a typed value too.
-// A leading '+' is what people type for a positive offset.
+// A leading '+' is what people type for a positive offset, but one sign only: "+-5" is no
+// number.
 std::optional<float> decimal(std::string_view text) {
-    return number<float>(text.starts_with('+') ? text.substr(1) : text);
+    const std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+    if (digits != text && (digits.starts_with('-') || digits.starts_with('+')))
+        return std::nullopt;
+    return number<float>(digits);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ struct FindTexts {
     std::string bauds, from, to;
     CLI::Option* fromGiven = nullptr;
     CLI::Option* toGiven = nullptr;
+    bool all = false;
 };
 
 } // namespace
@@ -20,8 +21,14 @@ struct FindTexts {
 VerbOptions addFindOptions(CLI::App& app) {
     auto t = std::make_shared<FindTexts>();
     CLI::App* find = app.add_subcommand(
-        "find", "look for sensors at every baud rate, by the station-250 address read and, "
-                "when it is garbled or --from/--to are given, by reading each address");
+        "find", "look for sensors: first a quick station-250 address read at each rate, "
+                "then, when that finds none, the same read with the full -t; where it is "
+                "garbled (several sensors) or --from/--to are given, a read of each address "
+                "with a wait of " +
+                    scanWaitsText(defaultFindBauds(), GlobalOptions{}.timeoutMs) +
+                    " baud per address (at most -t)");
+    find->add_flag("--all", t->all,
+                   "go on through every rate after a sensor was found (sensors at several rates)");
     find->add_option("--bauds", t->bauds, "comma-separated rates; default 9600,19200,4800,2400")
         ->type_name("LIST");
     t->fromGiven =
@@ -35,6 +42,7 @@ VerbOptions addFindOptions(CLI::App& app) {
                     c.take(inv.find.bauds,
                            [&](std::string& e) { return parseBaudList(t->bauds, e); });
                 inv.find.rangeGiven = t->fromGiven->count() > 0 || t->toGiven->count() > 0;
+                inv.find.all = t->all;
                 c.take(inv.find.range,
                        [&](std::string& e) { return parseScanRange(t->from, t->to, e); });
             }};

@@ -37,6 +37,12 @@ const char* exceptionMeaning(std::uint8_t code) {
         return "acknowledge: busy with a long operation";
     case 0x06:
         return "slave device busy";
+    case 0x08:
+        return "memory parity error";
+    case 0x0A:
+        return "gateway path unavailable";
+    case 0x0B:
+        return "gateway target device failed to respond";
     }
     return "not a standard exception code";
 }

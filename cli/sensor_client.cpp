@@ -46,7 +46,9 @@ Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress
         outcome.exceptionCode = exchange.exceptionCode;
         outcome.reply = std::move(exchange.reply);
         outcome.tries = attempt + 1;
-        if (!worthRetrying(outcome.error))
+        outcome.sent = outcome.sent || exchange.sent;
+        outcome.stopped = exchange.stopped;
+        if (outcome.stopped || !worthRetrying(outcome.error))
             break;
     }
     return outcome;

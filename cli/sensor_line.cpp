@@ -1,5 +1,6 @@
 #include "cli/sensor_line.h"
 
+#include "cli/stop_signal.h"
 #include "modbus/hex_text.h"
 #include "serial/port_lock.h"
 
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace ht2207k::cli {
 
@@ -16,14 +20,41 @@ using namespace modbus;
 
 namespace {
 
-constexpr int kMaxByteGapMs = 100; // a USB adapter may hold bytes back for a few frames
-constexpr int kMaxRtuSlave = 247;  // modbus_set_slave refuses the stations above
+using Clock = std::chrono::steady_clock;
 
-void setTimeouts(modbus_t* ctx, int ms) {
-    modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(ms / 1000),
-                                static_cast<std::uint32_t>(ms % 1000 * 1000));
-    const int gap = std::min(ms, kMaxByteGapMs);
-    modbus_set_byte_timeout(ctx, 0, static_cast<std::uint32_t>(gap * 1000));
+// After bytes that were no use, the line is read until it has been quiet this long, so the
+// rest of a late or garbled reply is not taken for the next request's.
+constexpr auto kDrainQuiet = std::chrono::milliseconds(50);
+
+// The cause of a failed open in a technician's words.
+std::string openErrorText(int err) {
+    if (err == ENOTTY || err == EINVAL)
+        return "not a serial port";
+    if (err == EBUSY)
+        return "the port is in use by another program";
+    return std::strerror(err);
+}
+
+enum class Wait { Readable, Deadline, Stop };
+
+// Waits for a byte on `fd` until `deadline`, or for a stop signal.
+Wait waitReadable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        if (stopRequested())
+            return Wait::Stop;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return Wait::Deadline;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                               static_cast<long>(ns % 1000000000)};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd(), POLLIN, 0}};
+        const int n = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+        if (n < 0 && errno != EINTR)
+            return Wait::Readable; // let read() report the failure
+        if (n > 0 && fds[0].revents != 0)
+            return Wait::Readable;
+    }
 }
 
 } // namespace
@@ -58,10 +89,10 @@ std::string SensorLine::open(const LineSettings& settings) {
         modbus_new_rtu(serial::resolvedDevice(settings.device).c_str(), settings.baud, 'N', 8, 1);
     if (!m_ctx) {
         m_lock.release();
-        return std::strerror(errno);
+        return openErrorText(errno);
     }
     if (modbus_connect(m_ctx) != 0) {
-        const std::string cause = std::strerror(errno);
+        const std::string cause = openErrorText(errno);
         modbus_free(m_ctx);
         m_ctx = nullptr;
         m_lock.release();
@@ -72,7 +103,7 @@ std::string SensorLine::open(const LineSettings& settings) {
         m_rs485Note = std::string("the driver of ") + settings.device +
                       " cannot drive RTS for the adapter's direction (" + std::strerror(errno) +
                       "); going on without --rs485";
-    setTimeouts(m_ctx, settings.timeoutMs);
+    m_dirty = false;
     return {};
 }
 
@@ -84,13 +115,29 @@ std::string SensorLine::reopen(int baud) {
 
 void SensorLine::setTimeout(int ms) {
     m_settings.timeoutMs = ms;
-    if (m_ctx)
-        setTimeouts(m_ctx, ms);
 }
 
 void SensorLine::log(const char* direction, const std::vector<std::uint8_t>& bytes) const {
     if (m_settings.verbose)
         std::fprintf(stderr, "%s%s\n", direction, receivedText(bytes).c_str());
+}
+
+void SensorLine::drain() {
+    const int fd = modbus_get_socket(m_ctx);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
+    std::vector<std::uint8_t> late;
+    while (Clock::now() < end) {
+        if (waitReadable(fd, std::min(end, Clock::now() + kDrainQuiet)) != Wait::Readable)
+            break;
+        std::uint8_t buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        late.insert(late.end(), buffer, buffer + n);
+    }
+    if (!late.empty())
+        log("<- late, dropped: ", late);
+    m_dirty = false;
 }
 
 Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
@@ -99,38 +146,67 @@ Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
         result.error = ReplyError::LineError;
         return result;
     }
+    if (stopRequested()) {
+        result.stopped = true;
+        return result;
+    }
     // Whatever came late for an earlier request is not this one's reply.
     modbus_flush(m_ctx);
-    // Stations up to 247 let libmodbus check the CRC of their replies as well.
-    if (request[0] <= kMaxRtuSlave)
-        modbus_set_slave(m_ctx, request[0]);
+    if (m_dirty)
+        drain();
+    if (stopRequested()) {
+        result.stopped = true;
+        return result;
+    }
     log("->", std::vector<std::uint8_t>(request.begin(), request.end()));
-    // libmodbus adds the CRC to the address, function and data.
+    // libmodbus adds the CRC to the address, function and data. A write under way is
+    // finished whatever signal comes (SA_RESTART).
     if (modbus_send_raw_request(m_ctx, request.data(), static_cast<int>(request.size() - 2)) < 0) {
         result.error = ReplyError::LineError;
         return result;
     }
-    std::uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH] = {};
-    const int rc = modbus_receive_confirmation(m_ctx, rsp);
-    const int err = errno;
-    // A reply from another station comes back as 0: its length follows from its bytes.
-    const std::size_t length =
-        std::min<std::size_t>(rc > 0 ? static_cast<std::size_t>(rc) : replyLength(rsp), sizeof rsp);
-    if (rc < 0 && err != EMBBADCRC) {
-        result.error = err == ETIMEDOUT                       ? ReplyError::Timeout
-                       : err == EMBBADDATA || err == EMBMDATA ? ReplyError::BadLength
-                                                              : ReplyError::LineError;
-        if (m_settings.verbose)
-            std::fprintf(
-                stderr, "<- %s\n",
-                result.error == ReplyError::Timeout
-                    ? ("no reply within " + std::to_string(m_settings.timeoutMs) + " ms").c_str()
-                    : std::strerror(err));
-        return result;
+    result.sent = true;
+    // One deadline for the whole try: a line that drips bytes does not keep it alive.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
+    const int fd = modbus_get_socket(m_ctx);
+    std::vector<std::uint8_t>& reply = result.reply;
+    for (;;) {
+        const std::size_t need = replyLength(reply);
+        if (need > 0 && reply.size() >= need)
+            break;
+        const Wait wait = waitReadable(fd, deadline);
+        if (wait == Wait::Stop) {
+            result.stopped = true;
+            break;
+        }
+        if (wait == Wait::Deadline)
+            break;
+        // Only as far as the frame goes: what follows it is no part of this reply.
+        const std::size_t want =
+            need > 0 ? need - reply.size() : (reply.size() < 2 ? 2 : 3) - reply.size();
+        std::uint8_t buffer[MODBUS_RTU_MAX_ADU_LENGTH];
+        const ssize_t n = read(fd, buffer, std::min(want, sizeof buffer));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            if (m_settings.verbose)
+                std::fprintf(stderr, "<- %s\n", n < 0 ? std::strerror(errno) : "the port closed");
+            result.error = ReplyError::LineError;
+            return result;
+        }
+        reply.insert(reply.end(), buffer, buffer + n);
+        if (reply.size() > MODBUS_RTU_MAX_ADU_LENGTH)
+            break;
     }
-    result.reply.assign(rsp, rsp + length);
-    log("<-", result.reply);
-    result.error = checkReply(request, result.reply, anyAddress, result.exceptionCode);
+    result.error = checkReply(request, reply, anyAddress, result.exceptionCode);
+    if (result.error != ReplyError::None && !reply.empty())
+        m_dirty = true; // the rest of it may still be on its way
+    if (!reply.empty())
+        log("<-", reply);
+    if (m_settings.verbose && result.error == ReplyError::Timeout && !result.stopped)
+        std::fprintf(stderr, "<- %s within %d ms\n", reply.empty() ? "no reply" : "no whole reply",
+                     m_settings.timeoutMs);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "modbus/frame.h"
 #include "serial/port_lock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,14 +24,16 @@ struct LineSettings {
 struct Exchange {
     ReplyError error = ReplyError::Timeout;
     std::uint8_t exceptionCode = 0;
-    std::vector<std::uint8_t> reply; // as it came, CRC included
+    std::vector<std::uint8_t> reply; // as it came, CRC included; a timeout's partial bytes
+    bool sent = false;               // the request went out on the line
+    bool stopped = false;            // a stop signal ended the try
 };
 
-// The serial line to the sensor through libmodbus's RTU backend: it frames the replies,
-// keeps the response and byte timeouts and, with --rs485, lets the driver drive RTS.
-// Requests go out raw and every reply is checked here against its request (CRC, address,
-// function, length), because libmodbus cannot address stations 248 to 250 and leaves the
-// CRC of a reply from another address unchecked.
+// The serial line to the sensor. libmodbus's RTU backend opens and sets up the port and,
+// with --rs485, lets the driver drive RTS; requests go out raw through it. Replies are read
+// here, framed by their function code, within one deadline per try and with an ear for stop
+// signals, and checked against the request (CRC, address, function, length): libmodbus
+// cannot address stations 248 to 250, and its byte timeout starts again with every byte.
 class SensorLine {
 public:
     SensorLine() = default;
@@ -53,18 +56,21 @@ public:
     const std::string& device() const { return m_settings.device; }
     bool verbose() const { return m_settings.verbose; }
 
-    // One try: sends the frame and checks what comes back. With `anyAddress` the reply may
-    // carry any station address (the station-250 read).
+    // One try: sends the frame and checks what comes back, ending at most the timeout after
+    // the request went out, or at a stop signal. With `anyAddress` the reply may carry any
+    // station address (the station-250 read).
     Exchange exchange(const modbus::Frame& request, bool anyAddress = false);
 
 private:
     void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
     void closeLine();
+    void drain();
 
     _modbus* m_ctx = nullptr;
     serial::PortLock m_lock;
     LineSettings m_settings;
     std::string m_rs485Note;
+    bool m_dirty = false; // the last try left bytes that were no use
 };
 
 } // namespace ht2207k::cli

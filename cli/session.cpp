@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include "cli/exit_status.h"
+#include "cli/stop_signal.h"
 #include "serial/comport.h"
 
 #include <cerrno>
@@ -64,8 +65,15 @@ int openSensorLine(const GlobalOptions& options, SensorLine& line) {
     return kExitDone;
 }
 
+int stoppedStatus(const std::string& what) {
+    printError(std::string("stopped by ") + stopSignalName() + (what.empty() ? "" : ": " + what));
+    return stopExitStatus();
+}
+
 std::optional<SensorReading> readSensor(SensorLine& line, int address, int retries) {
     const Outcome outcome = ask(line, readFrame(address), retries);
+    if (outcome.stopped)
+        return std::nullopt;
     if (!outcome.ok()) {
         printError(failureMessage(outcome, line, address));
         return std::nullopt;

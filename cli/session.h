@@ -15,7 +15,11 @@ void printError(const std::string& message);
 // Opens the port of -p at the options' rate. kExitDone, or kExitPort after saying why.
 int openSensorLine(const GlobalOptions& options, SensorLine& line);
 
-// One reading of `address` with the options' retries; the failure already said when empty.
+// "stopped by SIGINT: WHAT" on standard error; the exit status for the signal (130, 143).
+int stoppedStatus(const std::string& what = {});
+
+// One reading of `address` with the options' retries; the failure already said when empty,
+// unless a stop signal ended it (stopRequested()).
 std::optional<modbus::SensorReading> readSensor(SensorLine& line, int address, int retries);
 
 } // namespace ht2207k::cli

@@ -3,12 +3,12 @@
 # committed; run this again only when an input layout changes.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf reply fields conversions
-mkdir -p reply fields conversions
+rm -rf reply fields conversions cli_reply cli_options sim_frames
+mkdir -p reply fields conversions cli_reply cli_options sim_frames
 
 # reply: mode selector (0 none, 1 read, 2 write, 3 change address, 4 read address), start
 # text length, start text, then notifications: length, event (0 = received data), bytes.
-seed() { printf "$2" >"$1"; }
+seed() { printf -- "$2" >"$1"; }
 seed reply/read-five '\x01\x01\x30\x0f\x00\x01\x03\x0a\x09\xc4\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
 seed reply/read-start2 '\x01\x01\x32\x0b\x00\x01\x03\x06\x09\xc4\x17\x70\x00\x0a\x00\x00'
 seed reply/read-cut '\x01\x01\x30\x08\x00\x01\x03\x0a\x09\xc4\x17\x70\x00'
@@ -42,3 +42,22 @@ for t in 1 -2.5 2.7 " +3.5 " .5 5. 1e3 -1E-3 0.125 0.375 60000.6 49.9 1e400 1e-4
     0x10 "1,5" 65535.5 -0.005; do
     printf '%s' "$t" >"conversions/$(printf '%s' "$t" | od -An -tx1 | tr -d ' \n' | cut -c1-24)x"
 done
+
+# cli_reply: request kind (0 read, 1 write, 2 station 250), five field bytes, the reply.
+seed cli_reply/read-five '\x00\x01\x00\x04\x00\x00\x01\x03\x0a\x09\xc4\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
+seed cli_reply/write-echo '\x01\x01\x0a\x00\x00\x64\x01\x06\x0a\x00\x00\x64\x8b\xf9'
+seed cli_reply/exception '\x00\x01\x00\x04\x00\x00\x01\x83\x02\xc0\xf1'
+seed cli_reply/address-read '\x02\x00\x00\x00\x00\x00\x07\x03\x02\x00\x07\x00\x00'
+
+# cli_options: the arguments, each ended by a NUL byte.
+seed cli_options/read '-p\0/dev/ttyUSB0\0-b\x0019200\0read'
+seed cli_options/watch '-f\0csv\0watch\0-i\x0060000\0-n\x003\0-o\0drift.csv'
+seed cli_options/set '-a\x007\0set\0temperature-offset\0-0.25'
+seed cli_options/find '-t\x00100\0find\0--bauds\x009600,2400\0--from\x003\0--to\x0020\0--all'
+seed cli_options/calibrate 'calibrate\0--temperature\x0023.40\0--humidity\x0051.0\0--samples\x0010'
+
+# sim_frames: the frame gap (hundreds of us), then chunks: length, time since the one before
+# (hundreds of us), bytes.
+seed sim_frames/read-in-two '\x28\x04\x00\x01\x03\x00\x00\x04\x01\x00\x05\x85\xc9\x00\xff'
+seed sim_frames/write-then-read '\x28\x08\x00\x01\x06\x0a\x00\x00\x64\x8b\xf9\x08\xff\x01\x03\x00\x00\x00\x05\x85\xc9'
+seed sim_frames/address-read '\x28\x08\x00\xfa\x03\x00\x00\x00\x01\x91\x81'

@@ -9,11 +9,12 @@ seconds=${1:-30}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DHT2207K_FUZZ=ON -DHT2207K_WITH_QT=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --parallel --target fuzz_reply fuzz_fields fuzz_conversions
+targets="reply fields conversions cli_reply cli_options sim_frames"
+cmake --build "$build" --parallel 6 --target $(printf 'fuzz_%s ' $targets)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reply fields conversions; do
+for target in $targets; do
     # New inputs go to a scratch corpus in the build directory; the seeds stay as committed.
     work="$build/corpus/$target"
     artifacts="$build/artifacts/$target/"

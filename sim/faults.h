@@ -19,6 +19,7 @@ struct FaultOptions {
     std::chrono::milliseconds lateBy{0};
     double lateShare = 1;                    // of the replies, when lateBy is set
     std::chrono::milliseconds floodEvery{0}; // unsolicited garbage burst period; 0 = none
+    std::chrono::milliseconds dripEvery{0};  // each reply byte this long after the one before
     long vanishAfter = 0;                    // exit after this many requests; 0 = never
 };
 

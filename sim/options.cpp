@@ -194,6 +194,21 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
                       "start relative humidity in percent, 0 to 100 (default 60)");
     define.flag("--steady", &Options::steady,
                 "hold temperature and humidity at their start values");
+    define.ranged<double>(
+        "--temperature-noise", "C", "degrees from 0 to 10", 0, 10,
+        [](Parsed& p, double v) {
+            p.options.noise.temperature = static_cast<int>(std::lround(v * 100));
+        },
+        "each reading off by a seeded random amount from -C to +C\n(default 0)");
+    define.ranged<double>(
+        "--humidity-noise", "P", "a percentage from 0 to 10", 0, 10,
+        [](Parsed& p, double v) {
+            p.options.noise.humidity = static_cast<int>(std::lround(v * 100));
+        },
+        "each reading off by a seeded random amount from -P to +P\n(default 0)");
+    define.flag("--ignore-offsets", &Options::ignoreOffsets,
+                "a faulty sensor: takes and reports its offsets but does not\nadd them to "
+                "its readings");
     define.ranged<std::uint64_t>(
         "--seed", "N", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(),
         [](Parsed& p, std::uint64_t v) { p.options.seed = v; },
@@ -209,6 +224,8 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
                  "which replies --late delays (default 1, all)");
     define.milliseconds("--flood", &FaultOptions::floodEvery,
                         "send a burst of 1 to 64 random bytes every MS milliseconds");
+    define.milliseconds("--drip", &FaultOptions::dripEvery,
+                        "send each reply byte MS milliseconds after the one before");
     define.ranged<long>(
         "--vanish-after", "N", "a count of 1 or more", 1, std::numeric_limits<long>::max(),
         [](Parsed& p, long v) { p.options.faults.vanishAfter = v; },

@@ -29,6 +29,8 @@ struct Options {
     bool steady = false;
     std::uint64_t seed = 1;
     bool lineTime = false;
+    Measurement noise{0, 0}; // hundredths either way, per reading
+    bool ignoreOffsets = false;
     bool verbose = false;
     bool help = false;
     FaultOptions faults;

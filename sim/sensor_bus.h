@@ -2,6 +2,7 @@
 
 #include "sim/climate.h"
 #include "sim/rtu_slave.h"
+#include "sim/seeded_random.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace ht2207k::sim {
 struct BusSensor {
     SensorState state;
     Climate climate;
+    Measurement noise{0, 0}; // each reading is off by up to this much either way (hundredths)
+    SeededRandom noiseRng;
 };
 
 struct BusReply {

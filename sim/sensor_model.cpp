@@ -7,9 +7,11 @@ using namespace modbus;
 std::uint16_t registerValue(const SensorState& sensor, const Measurement& now, int reg) {
     switch (reg) {
     case kRegTemperature:
-        return static_cast<std::uint16_t>(now.temperature + sensor.temperatureOffset);
+        return static_cast<std::uint16_t>(now.temperature +
+                                          (sensor.ignoresOffsets ? 0 : sensor.temperatureOffset));
     case kRegHumidity:
-        return static_cast<std::uint16_t>(now.humidity + sensor.humidityOffset);
+        return static_cast<std::uint16_t>(now.humidity +
+                                          (sensor.ignoresOffsets ? 0 : sensor.humidityOffset));
     case kRegTemperatureOffsetValue:
         return static_cast<std::uint16_t>(sensor.temperatureOffset);
     case kRegHumidityOffsetValue:

@@ -12,6 +12,7 @@ struct SensorState {
     int baud = 9600;
     std::int16_t temperatureOffset = 0;
     std::int16_t humidityOffset = 0;
+    bool ignoresOffsets = false; // a faulty sensor: keeps its offsets but does not apply them
 
     friend bool operator==(const SensorState&, const SensorState&) = default;
 };

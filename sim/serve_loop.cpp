@@ -24,11 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 // How long a vanishing sensor waits for the tool to take its last reply.
 constexpr std::chrono::milliseconds kLastReplyWait{1000};
+constexpr std::uint64_t kNoiseStream = 500; // clear of the faults' and the climates' streams
 
 struct Outgoing {
     Clock::time_point due;
     std::vector<std::uint8_t> bytes;
-    int baudAfter = 0; // the sensor's baud once this reply has left
+    int baudAfter = 0; // the sensor's baud once this reply has left; 0: not the last byte
 };
 
 class Server {
@@ -39,8 +40,11 @@ public:
             BusSensor sensor;
             sensor.state.address = static_cast<std::uint8_t>(s.address);
             sensor.state.baud = s.baud;
+            sensor.state.ignoresOffsets = options.ignoreOffsets;
             sensor.climate = makeClimate(options.start, options.seed, options.steady,
                                          static_cast<int>(m_sensors.size()));
+            sensor.noise = options.noise;
+            sensor.noiseRng = seededRandom(options.seed, kNoiseStream + m_sensors.size());
             m_sensors.push_back(sensor);
         }
         if (options.faults.floodEvery.count() > 0)
@@ -127,11 +131,22 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
     applyReplyFaults(reply, faults);
     if (reply.empty() && m_options.verbose)
         std::fprintf(stderr, "ht2207k-sim: reply dropped\n");
-    Outgoing out{now + delay, std::move(reply), bus.baudAfter};
-    const auto at =
-        std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
-                         [](Clock::time_point t, const Outgoing& o) { return t < o.due; });
-    m_outgoing.insert(at, std::move(out));
+    const auto queue = [this](Outgoing out) {
+        const auto at =
+            std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
+                             [](Clock::time_point t, const Outgoing& o) { return t < o.due; });
+        m_outgoing.insert(at, std::move(out));
+    };
+    const auto drip = m_options.faults.dripEvery;
+    if (drip.count() == 0 || reply.size() < 2) {
+        queue({now + delay, std::move(reply), bus.baudAfter});
+        return;
+    }
+    // Byte by byte; the baud changes once the last one has left.
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        queue({now + delay + drip * static_cast<long>(i),
+               {reply[i]},
+               i + 1 == reply.size() ? bus.baudAfter : 0});
 }
 
 void Server::sendDue(Clock::time_point now) {
@@ -139,7 +154,8 @@ void Server::sendDue(Clock::time_point now) {
         Outgoing out = std::move(m_outgoing.front());
         m_outgoing.pop_front();
         send(out.bytes);
-        followSensorBaud(m_line, out.baudAfter);
+        if (out.baudAfter > 0)
+            followSensorBaud(m_line, out.baudAfter);
     }
     if (m_nextFlood && *m_nextFlood <= now) {
         send(garbageBurst(m_faults));

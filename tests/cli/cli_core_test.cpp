@@ -8,17 +8,20 @@
 #include "cli/reading_format.h"
 #include "cli/readings_file.h"
 #include "cli/reply_check.h"
+#include "cli/unknown_command.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <locale>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 using namespace ht2207k::modbus;
@@ -168,21 +171,68 @@ TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
     EXPECT_EQ(calibratedOffset(10, 2450, 2501), -41);
     EXPECT_EQ(calibratedOffset(-950, 2400, 2460), std::nullopt); // -10.10
     EXPECT_EQ(calibratedOffset(950, 2550, 2500), 1000);          // 10.00, the edge
-    EXPECT_TRUE(movedAsExpected(2501, 2450, 10, -41));
-    EXPECT_TRUE(movedAsExpected(2501, 2455, 10, -41));  // 0.05 off
-    EXPECT_FALSE(movedAsExpected(2501, 2501, 10, -41)); // did not move at all
-    EXPECT_FALSE(movedAsExpected(2501, 2444, 10, -41));
+}
+
+// The noise allowance: max(0.05, 4 standard errors of the difference of the means).
+TEST(Calibration, TheToleranceFollowsTheSamplesNoise) {
+    const std::vector<double> steady{25.00, 25.00, 25.00, 25.00, 25.00};
+    const std::vector<double> noisy{24.80, 25.20, 24.90, 25.10, 25.00};
+    EXPECT_DOUBLE_EQ(deviationHundredths(steady), 0);
+    EXPECT_NEAR(deviationHundredths(noisy), 15.811, 0.001); // sqrt(0.1 / 4)
+    EXPECT_EQ(deviationHundredths(std::vector<double>{25.0}), 0);
+    EXPECT_EQ(noiseTolerance(0, 0, 5), 5);
+    EXPECT_EQ(noiseTolerance(1, 1, 5), 5);            // 4 * 0.63 hundredths: the floor
+    EXPECT_EQ(noiseTolerance(15.811, 15.811, 5), 40); // 4 * 10.0
+    EXPECT_EQ(noiseTolerance(15.811, 0, 5), 29);      // 4 * 7.07, rounded up
+    EXPECT_EQ(noiseTolerance(15.811, 15.811, 20), 20);
+}
+
+TEST(Calibration, AStepIsKeptUnlessTheChangeIsClearlyNotIt) {
+    struct Case {
+        int before, after, oldOffset, newOffset, tolerance;
+        StepVerdict verdict;
+    } cases[] = {
+        {2501, 2450, 10, -41, 5, StepVerdict::Moved},
+        {2501, 2455, 10, -41, 5, StepVerdict::Moved},      // 0.05 off: on the edge
+        {2501, 2444, 10, -41, 5, StepVerdict::NotMoved},   // 0.06 off
+        {2501, 2501, 10, -41, 5, StepVerdict::NotMoved},   // did not move at all
+        {2500, 2590, 0, 100, 40, StepVerdict::Moved},      // 0.10 off in noise of 0.40
+        {2500, 2500, 0, 100, 40, StepVerdict::NotMoved},   // ignores its offset
+        {2500, 2502, 0, 30, 40, StepVerdict::WithinNoise}, // a step of 0.30 cannot be seen
+        {2500, 2500, 0, 0, 5, StepVerdict::WithinNoise},   // already calibrated
+        {2500, 2700, 0, 30, 40, StepVerdict::NotMoved},    // small step, large jump
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeStep(c.before, c.after, c.oldOffset, c.newOffset, c.tolerance), c.verdict)
+            << c.before << " -> " << c.after << ", step " << c.newOffset - c.oldOffset;
 }
 
 TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
-    const CalibrationResult r{kMorning, 7, true, 6100, 6000, 0, 100, 6100};
+    const CalibrationResult r{kMorning, 7,    true, 6100, 6000, 0,
+                              100,      6096, 12.4, 17.6, 14,   CalibrationResult::Moved};
+    EXPECT_EQ(calibrationCsvHeader(),
+              "time,address,quantity,reference,average_before,offset_before,offset_after,"
+              "average_after,sd_before,sd_after,change,tolerance,result");
     EXPECT_EQ(formatCalibration(r, Format::Csv),
-              "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,61.00");
+              "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,60.96,0.12,0.18,"
+              "0.96,0.14,moved");
     EXPECT_EQ(formatCalibration(r, Format::Json),
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":7,\"quantity\":"
               "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
-              "\"offset_after\":1.00,\"average_after\":61.00}");
-    EXPECT_NE(formatCalibration(r, Format::Text).find("offset 0.00 %RH -> 1.00 %RH"),
+              "\"offset_after\":1.00,\"average_after\":60.96,\"sd_before\":0.12,\"sd_after\":"
+              "0.18,\"change\":0.96,\"tolerance\":0.14,\"result\":\"moved\"}");
+    const std::string text = formatCalibration(r, Format::Text);
+    EXPECT_NE(text.find("offset 0.00 %RH -> 1.00 %RH"), std::string::npos) << text;
+    EXPECT_NE(text.find("moved 0.96 %RH for a step of 1.00 %RH (tolerance 0.14 %RH, standard "
+                        "deviations 0.12 before, 0.18 after): calibrated"),
+              std::string::npos)
+        << text;
+    CalibrationResult noise = r;
+    noise.verdict = CalibrationResult::WithinNoise;
+    EXPECT_TRUE(formatCalibration(noise, Format::Csv).ends_with(",within_noise"));
+    EXPECT_NE(formatCalibration(noise, Format::Text).find("within the noise"), std::string::npos);
+    noise.verdict = CalibrationResult::Restored;
+    EXPECT_NE(formatCalibration(noise, Format::Json).find("\"result\":\"restored\"}"),
               std::string::npos);
 }
 
@@ -192,6 +242,96 @@ TEST(FindPlan, ScanTimeoutsFollowTheWireTimeAndNeverExceedTheTimeout) {
     EXPECT_EQ(scanTimeoutMs(2400, 500), 146); // 96 ms plus 50
     EXPECT_EQ(scanTimeoutMs(2400, 30), 30);
     EXPECT_EQ(scanSecondsLeft(100, 9600, {2400}, 249, 500), (100 * 74 + 249 * 146 + 999) / 1000);
+}
+
+TEST(FindPlan, TheQuickPassWaitsTheWireTimeAndAHundredMilliseconds) {
+    EXPECT_EQ(quickWaitMs(9600), 116); // 15 bytes of 10 bits: 16 ms, plus 100
+    EXPECT_EQ(quickWaitMs(19200), 108);
+    EXPECT_EQ(quickWaitMs(4800), 132);
+    EXPECT_EQ(quickWaitMs(2400), 163);
+    const std::vector<int> bauds = defaultFindBauds();
+    // Nothing on the line: the quick pass, then one full wait per rate.
+    EXPECT_EQ(findMsLeft(bauds, 0, true, 500), 116 + 108 + 132 + 163 + 4 * 500);
+    EXPECT_EQ(findMsLeft(bauds, 3, true, 500), 163 + 4 * 500);
+    EXPECT_EQ(findMsLeft(bauds, 1, false, 500), 3 * 500);
+    EXPECT_EQ(scanSecondsLeft(10, 9600, {2400}, 249, 500, false), (10 * 74 + 500 + 999) / 1000);
+}
+
+// --help and the manual give the same wait per address, and the one find uses.
+TEST(FindPlan, HelpAndManualGiveTheScanWaitPerAddress) {
+    std::ifstream file(HT2207K_CLI_MANUAL);
+    std::stringstream manual;
+    manual << file.rdbuf();
+    std::string page = manual.str();
+    std::replace(page.begin(), page.end(), '\n', ' '); // as it wraps
+    const ParsedCommandLine help = parseCommandLine({"--help"});
+    EXPECT_NE(help.out.find(scanWaitsText(defaultFindBauds(), 500)), std::string::npos) << help.out;
+    for (const int baud : defaultFindBauds()) {
+        const std::string scan =
+            std::to_string(scanTimeoutMs(baud, 500)) + " ms at " + std::to_string(baud);
+        EXPECT_NE(page.find(scan), std::string::npos) << scan;
+        const std::string quick = std::to_string(quickWaitMs(baud));
+        EXPECT_TRUE(page.find(quick + ", ") != std::string::npos ||
+                    page.find(quick + " and ") != std::string::npos ||
+                    page.find(quick + " ms") != std::string::npos)
+            << quick;
+    }
+}
+
+std::string fileText(const char* path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string flat = text.str();
+    std::replace(flat.begin(), flat.end(), '\n', ' '); // as it wraps
+    return flat;
+}
+
+// --help, the manual and the README tell a script the same exit statuses.
+TEST(CommandLine, TheExitStatusesAgreeInHelpManualAndReadme) {
+    const std::string help = parseCommandLine({"--help"}).out;
+    std::string helpFlat = help;
+    std::replace(helpFlat.begin(), helpFlat.end(), '\n', ' ');
+    const struct {
+        const char* name;
+        std::string text;
+    } docs[] = {{"--help", helpFlat},
+                {"manual", fileText(HT2207K_CLI_MANUAL)},
+                {"README", fileText(HT2207K_README)}};
+    for (const auto& doc : docs) {
+        for (const char* says :
+             {"nothing written", "refused", "reading back does not show", "130", "143", "SIGHUP"})
+            EXPECT_NE(doc.text.find(says), std::string::npos) << doc.name << ": " << says;
+        EXPECT_EQ(doc.text.find("nothing sent"), std::string::npos) << doc.name;
+        EXPECT_EQ(doc.text.find("a write not taken"), std::string::npos) << doc.name;
+    }
+}
+
+TEST(CommandLine, AnUnknownCommandGetsTheNearestOne) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"raed"},
+         "unknown command 'raed' (the commands are ports, read, watch, set, find, "
+         "calibrate); did you mean 'read'?"},
+        {{"-p", "/dev/ttyUSB0", "-t", "100", "wacth"}, "did you mean 'watch'?"},
+        {{"--port=/dev/x", "calibrat"}, "did you mean 'calibrate'?"},
+        {{"-v", "fnd"}, "did you mean 'find'?"},
+        {{"xyzzy"},
+         "unknown command 'xyzzy' (the commands are ports, read, watch, set, find, "
+         "calibrate); see"},
+    };
+    for (const auto& c : cases) {
+        const ParsedCommandLine parsed = parseCommandLine(c.args);
+        EXPECT_EQ(parsed.status, 2);
+        EXPECT_FALSE(parsed.invocation);
+        EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
+    }
+    // The command's own faults keep CLI11's words.
+    EXPECT_EQ(parseCommandLine({"read", "--bogus"}).err.find("unknown command"), std::string::npos);
+    EXPECT_EQ(nearestCommand("reed"), "read");
+    EXPECT_EQ(nearestCommand("zzzzzzzz"), std::nullopt);
 }
 
 TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {
@@ -234,6 +374,20 @@ TEST(ReplyCheck, EachFaultOfAReplyIsNamed) {
     checkReply(readReq, withCrc({0x01, 0x83, 0x02}), false, code);
     EXPECT_EQ(describeReplyError(ReplyError::Exception, code),
               "exception 02 (illegal data address: the sensor has no such register)");
+    // The standard codes by their Modbus names.
+    const struct {
+        std::uint8_t code;
+        const char* name;
+    } names[] = {{0x04, "slave device failure"},
+                 {0x05, "acknowledge"},
+                 {0x06, "slave device busy"},
+                 {0x08, "memory parity error"},
+                 {0x0A, "gateway path unavailable"},
+                 {0x0B, "gateway target device failed to respond"},
+                 {0x07, "not a standard exception code"}};
+    for (const auto& n : names)
+        EXPECT_NE(describeReplyError(ReplyError::Exception, n.code).find(n.name), std::string::npos)
+            << int{n.code};
     EXPECT_FALSE(worthRetrying(ReplyError::Exception));
     EXPECT_TRUE(worthRetrying(ReplyError::BadCrc));
     EXPECT_TRUE(worthRetrying(ReplyError::Timeout));
@@ -299,6 +453,8 @@ TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
          "-10.00 to 10.00"},
         {{"set", "humidity-offset", "nan"}, "set humidity-offset"},
         {{"set", "humidity-offset", "1,5"}, "set humidity-offset"},
+        {{"set", "temperature-offset", "+-5"}, "set temperature-offset takes a value from"},
+        {{"set", "temperature-offset", "++5"}, "set temperature-offset takes a value from"},
         {{"set", "baud", "115200"}, "set baud takes 2400, 4800, 9600 or 19200"},
         {{"set", "baud"}, "set baud takes 2400, 4800, 9600 or 19200, not \"\""},
         {{"find", "--bauds", "9600,9600"}, "--bauds"},

@@ -3,6 +3,7 @@
 // test stops exactly the processes it started.
 
 #include "childprocess.h"
+#include "output_text.h"
 #include "scripted_sensor.h"
 
 #include <gtest/gtest.h>
@@ -25,21 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kStartWait = 10s;
 constexpr auto kRunWait = 60s;
-
-std::size_t countOf(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 const std::regex kTextLine(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d address (\d+): )"
                            R"(temperature (-?\d+\.\d\d) °C, humidity (\d+\.\d\d) %RH, offsets )"
@@ -247,9 +233,10 @@ TEST_F(CliOnPty, WatchCountsItsRequestsAndSaysHowTheyWent) {
         << none.err;
 }
 
-TEST_F(CliOnPty, WatchEndsNormallyOnCtrlCAndSigterm) {
+// SIGHUP is a closed terminal or ssh session: the same normal end.
+TEST_F(CliOnPty, WatchEndsNormallyOnCtrlCAndSigtermAndSighup) {
     ASSERT_TRUE(startSim());
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string file = (m_dir / ("watch" + std::to_string(sig) + ".txt")).string();
         ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50", "-o", file});
         // Each reading is flushed as it is printed, so it is here while the watch runs, on
@@ -333,9 +320,12 @@ TEST_F(CliOnPty, SetBaudWithoutAReplyAtTheNewRateSaysTheOldMayStillHold) {
     EXPECT_NE(set.err.find("may still be at 9600 baud"), std::string::npos) << set.err;
 }
 
-// One sensor on the bus at each rate: the station-250 read finds it, in find's order.
+// One sensor on the bus at each rate: the quick station-250 read finds it, in find's order,
+// and find stops there.
 TEST_F(CliOnPty, FindsOneSensorAtEachBaudRate) {
+    std::size_t rates = 0;
     for (const char* baud : {"9600", "19200", "4800", "2400"}) {
+        ++rates;
         ASSERT_TRUE(startSim({"--address", "17", "--baud", baud}));
         const Finished find = cli({"-t", "60", "-r", "0", "-v", "find"});
         EXPECT_EQ(find.status, 0) << baud << ": " << find.err;
@@ -345,17 +335,20 @@ TEST_F(CliOnPty, FindsOneSensorAtEachBaudRate) {
         ASSERT_EQ(fields.size(), 6u) << lines[0];
         EXPECT_EQ(fields[0], "17");
         EXPECT_EQ(fields[5], baud);
-        // No scan: a station-250 read at each rate and the full read of the one found.
-        EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), 4u) << find.err;
+        // No scan: a station-250 read at each rate up to its own, and the full read.
+        EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), rates) << find.err;
         EXPECT_EQ(countOf(find.err, "-> 11 03 00 00 00 05"), 1u) << find.err;
         // Standard error is a pipe here: no progress line.
         EXPECT_EQ(find.err.find("left"), std::string::npos) << find.err;
     }
 }
 
-TEST_F(CliOnPty, FindGoesOnToTheOtherRatesAfterASensor) {
+TEST_F(CliOnPty, FindAllGoesOnToTheOtherRatesAfterASensor) {
     ASSERT_TRUE(startSim({"--address", "3", "--baud", "9600", "--address", "9", "--baud", "2400"}));
-    const Finished find = cli({"-t", "60", "-r", "0", "-f", "csv", "find"});
+    const Finished first = cli({"-t", "60", "-r", "0", "-f", "csv", "find"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(linesOf(first.out).size(), 2u) << first.out; // stops at the first found
+    const Finished find = cli({"-t", "60", "-r", "0", "-f", "csv", "find", "--all"});
     EXPECT_EQ(find.status, 0) << find.err;
     const std::vector<std::string> lines = linesOf(find.out);
     ASSERT_EQ(lines.size(), 3u) << find.out; // the header and one row each
@@ -363,12 +356,15 @@ TEST_F(CliOnPty, FindGoesOnToTheOtherRatesAfterASensor) {
     EXPECT_TRUE(lines[2].ends_with(",9,25.00,60.00,0.00,0.00,2400")) << lines[2];
 }
 
+// The quick pass and the thorough one: two address reads per rate, none retried (nothing
+// came back at all), and no scan.
 TEST_F(CliOnPty, FindWithNoSensorExitsFourWithoutScanning) {
     ASSERT_TRUE(startSim({"--drop", "1"}));
-    const Finished find = cli({"-t", "40", "-r", "0", "-v", "find"});
+    const Finished find = cli({"-t", "40", "-r", "3", "-v", "find"});
     EXPECT_EQ(find.status, 4);
     EXPECT_EQ(find.out, "");
-    EXPECT_EQ(countOf(find.err, "->"), 4u) << find.err;
+    EXPECT_EQ(countOf(find.err, "->"), 8u) << find.err;
+    EXPECT_EQ(countOf(find.err, "-> FA 03 00 00 00 01"), 8u) << find.err;
     EXPECT_NE(find.err.find("no sensor answered"), std::string::npos) << find.err;
 }
 
@@ -380,8 +376,8 @@ TEST_F(CliOnPty, FindScansTheRangeGiven) {
     const std::vector<std::string> lines = linesOf(find.out);
     ASSERT_EQ(lines.size(), 2u) << find.out;
     EXPECT_TRUE(lines[1].ends_with(",5,25.00,60.00,0.00,0.00,4800")) << lines[1];
-    // Addresses 3 to 8 at both rates, the station-250 read at both, the full read of 5.
-    EXPECT_EQ(requestsSeen(), 2u * 6 + 2 + 1) << m_sim->err();
+    // Addresses 3 to 8 at both rates; 5's answer is its reading.
+    EXPECT_EQ(requestsSeen(), 2u * 6) << m_sim->err();
 }
 
 TEST_F(CliOnPty, FindsTwoSensorsWhoseAnswersCollide) {
@@ -408,9 +404,13 @@ TEST_F(CliOnPty, CalibrateMovesTheOffsetsToTheReferences) {
     const std::vector<std::string> lines = linesOf(calibrate.out);
     ASSERT_EQ(lines.size(), 3u) << calibrate.out;
     EXPECT_EQ(lines[0], "time,address,quantity,reference,average_before,offset_before,"
-                        "offset_after,average_after");
-    EXPECT_TRUE(lines[1].ends_with(",1,temperature,24.50,25.20,0.20,-0.50,24.50")) << lines[1];
-    EXPECT_TRUE(lines[2].ends_with(",1,humidity,61.00,60.00,0.00,1.00,61.00")) << lines[2];
+                        "offset_after,average_after,sd_before,sd_after,change,tolerance,result");
+    EXPECT_TRUE(lines[1].ends_with(",1,temperature,24.50,25.20,0.20,-0.50,24.50,0.00,0.00,-0.70,"
+                                   "0.05,moved"))
+        << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(",1,humidity,61.00,60.00,0.00,1.00,61.00,0.00,0.00,1.00,0.05,"
+                                   "moved"))
+        << lines[2];
     EXPECT_EQ(fieldsOf(linesOf(cli({"read"}).out).at(0)),
               (std::vector<std::string>{"1", "24.50", "61.00", "-0.50", "1.00", "9600"}));
 }
@@ -454,10 +454,17 @@ TEST_F(CliOnPty, CalibrateWritesTheOldOffsetBackWhenTheReadingDoesNotMove) {
     const Finished calibrate =
         cliOn(sensor.path(), {"calibrate", "--temperature", "24.5", "--samples", "1"});
     EXPECT_EQ(calibrate.status, 5) << calibrate.err;
-    EXPECT_EQ(calibrate.out, "");
+    // The evidence, on standard output as for a calibration that worked.
+    EXPECT_NE(calibrate.out.find("moved 0.00 °C for a step of -0.50 °C (tolerance 0.05 °C"),
+              std::string::npos)
+        << calibrate.out;
+    EXPECT_NE(calibrate.out.find("not the step, the old offset was written back"),
+              std::string::npos)
+        << calibrate.out;
     EXPECT_NE(calibrate.err.find("does not seem to add its offset"), std::string::npos)
         << calibrate.err;
-    EXPECT_NE(calibrate.err.find("wrote the old temperature offset 0.30 °C back"),
+    EXPECT_NE(calibrate.err.find("wrote the old offsets back and read them back: temperature "
+                                 "0.30 °C"),
               std::string::npos)
         << calibrate.err;
     // The new offset -0.20 went out, then the old 0.30 again.
@@ -537,7 +544,7 @@ TEST_F(CliOnPty, OutputThatCannotBeWrittenExitsOneInEveryCommand) {
             << args.front() << ": " << full.err;
         // The watch ends at its first reading instead of polling on for nobody.
         if (args.front() == "watch") {
-            EXPECT_NE(full.err.find("watch: 1 requests, 1 answered"), std::string::npos)
+            EXPECT_NE(full.err.find("watch: 1 request, 1 answered"), std::string::npos)
                 << full.err;
         }
     }

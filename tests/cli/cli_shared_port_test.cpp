@@ -225,8 +225,8 @@ TEST_F(SharedPort, RepliesToAnotherMastersRequestsAreBadRepliesNotReadings) {
         EXPECT_TRUE(row.ends_with(",1,25.00,60.00,0.00,0.00,9600")) << row << "\n" << tail;
     std::smatch summary;
     ASSERT_TRUE(std::regex_search(watch.err(), summary,
-                                  std::regex(R"(watch: (\d+) requests, (\d+) answered, \d+ )"
-                                             R"(timeouts, (\d+) bad replies)")))
+                                  std::regex(R"(watch: (\d+) requests?, (\d+) answered, \d+ )"
+                                             R"(timeouts?, (\d+) bad repl(y|ies))")))
         << tail;
     EXPECT_EQ(std::stoi(summary[2]), readings) << watch.out() << tail;
     EXPECT_GT(std::stoi(summary[3]), 0);

@@ -199,7 +199,7 @@ TEST(Options, TheManualPageDescribesExactlyTheOptionsTheHelpLists) {
     std::stringstream manual;
     manual << file.rdbuf();
     const std::set<std::string> help = helpOptions(usageText());
-    EXPECT_EQ(help.size(), 18u);
+    EXPECT_EQ(help.size(), 22u);
     EXPECT_EQ(manualOptions(manual.str()), help);
 }
 

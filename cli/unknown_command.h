@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht2207k::cli {
+
+// The command the user meant: the nearest of ht2207k-cli's commands by edit distance, or
+// nothing when none is near.
+std::optional<std::string> nearestCommand(std::string_view word);
+
+// "unknown command 'raed' (the commands are ports, read, ...); did you mean 'read'?" when
+// the first word after the global options is no command; nothing otherwise.
+std::optional<std::string> unknownCommandText(const std::vector<std::string>& args);
+
+} // namespace ht2207k::cli
