@@ -75,7 +75,7 @@ private slots:
 
     void afterWriting19200TheSensorAnswersOnlyOnceTheBaudListFollows() {
         SensorOnCom1 com1;
-        QVERIFY(com1.sensor.start({"--steady", "--verbose"}));
+        QVERIFY(com1.sensor.start({"--steady"}));
         RunningTool tool;
         tool.type("txtValue_4", "19200");
         tool.press("cmdSet_2");
@@ -154,7 +154,7 @@ private slots:
         BoxWatcher boxes;
         tool.type("txtTimerSet", "50");
         tool.press("cmdOneM");
-        QTRY_VERIFY2_WITH_TIMEOUT(!com1.sensor.running(), qPrintable(com1.sensor.log()), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!com1.sensor.running(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.portOpen(), kWait);
         // The first tick to find the port gone says so once and holds polling back.
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{kPortClosed}, kWait);

@@ -1,6 +1,8 @@
 #include "simulatedsensor.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -11,16 +13,25 @@ constexpr int kStopWait = 5000;   // ms
 
 SimulatedSensor::SimulatedSensor() {
     m_process.setProgram(QStringLiteral(HT2207K_SIM_PATH));
+    // A file, not a pipe: it holds everything even when the test stops turning the event loop,
+    // and costs the test's process no memory.
+    m_process.setStandardErrorFile(m_dir.filePath("sim.log"), QIODevice::Append);
 }
 
 SimulatedSensor::~SimulatedSensor() {
     stop();
+    if (QTest::currentTestFailed())
+        qInfo("ht2207k-sim's log:\n%s", qPrintable(log()));
 }
 
 bool SimulatedSensor::start(const QStringList& options) {
     if (!m_dir.isValid() || running())
         return false;
-    m_process.setArguments(QStringList{"--link", linkPath()} + options);
+    QFile log(m_dir.filePath("sim.log"));
+    if (log.open(QIODevice::Append))
+        log.write("--- started with " + options.join(u' ').toLocal8Bit() + "\n");
+    log.close();
+    m_process.setArguments(QStringList{"--link", linkPath(), "--verbose"} + options);
     m_process.start();
     if (!m_process.waitForStarted(kStartWait))
         return false;
@@ -45,7 +56,9 @@ void SimulatedSensor::stop() {
     }
 }
 
-QString SimulatedSensor::log() {
-    m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
-    return m_log;
+QString SimulatedSensor::log() const {
+    QFile file(m_dir.filePath("sim.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log: %1)").arg(file.errorString());
+    return QString::fromLocal8Bit(file.readAll());
 }

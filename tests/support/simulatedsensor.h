@@ -6,8 +6,9 @@
 #include <QTemporaryDir>
 
 // One ht2207k-sim child process serving a pseudo-terminal behind a fixed link path, so the
-// tool's COM1 (HT2207K_COM1) keeps pointing at it across a restart. Every wait is bounded;
-// stop() and the destructor end exactly this process.
+// tool's COM1 (HT2207K_COM1) keeps pointing at it across a restart. It logs every request and
+// reply to a file beside the link; a test that fails prints that log when the sensor goes.
+// Every wait is bounded; stop() and the destructor end exactly this process.
 class SimulatedSensor {
 public:
     SimulatedSensor();
@@ -24,11 +25,10 @@ public:
 
     // The path to give the tool as its COM1 device.
     QString linkPath() const { return m_dir.filePath("com1"); }
-    // What the simulator wrote on stderr so far, for a failing test's message.
-    QString log();
+    // What the simulator wrote on stderr so far, every run of it, for a failing test's message.
+    QString log() const;
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
-    QString m_log;
 };
