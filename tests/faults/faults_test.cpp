@@ -19,9 +19,13 @@ constexpr int kWait = 10000; // ms; a bound, not a pace
 // The event loop must turn within this. The goal is 100 ms; shared CI machines get slack,
 // and the benchmark reports the real figure.
 constexpr qint64 kLongestGapBound = 500; // ms
-constexpr qint64 kFloodBytes = 1 << 20;
-constexpr int kFloodWait = 120000; // ms: the simulator sends about 32 KiB/s
-constexpr long kMemoryGrowthBoundKiB = 16 * 1024;
+// The flood shows memory kept for what came: the bound is passed by 16 bytes kept per byte of
+// garbage, or by 2.5 KiB per notification (one comes per 150-odd bytes). Resident memory moves
+// by about 100 KiB from run to run, a tenth of the bound; a larger flood takes longer to show
+// the same.
+constexpr qint64 kFloodBytes = 64 * 1024;
+constexpr int kFloodWait = 60000; // ms: the simulator sends about 32 KiB/s
+constexpr long kMemoryGrowthBoundKiB = kFloodBytes * 16 / 1024;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true; // the sanitizer's quarantine makes RSS meaningless
@@ -108,7 +112,7 @@ private slots:
         QCOMPARE(tool.text("txtValue_4"), QString("9600"));
     }
 
-    void aMegabyteOfGarbageWhilePollingNeitherHangsNorGrowsMemory() {
+    void aFloodOfGarbageWhilePollingNeitherHangsNorGrowsMemory() {
         QVERIFY(m_sensor->start({"--steady", "--flood", "1"}));
         RunningTool tool;
         LoopWatch loop;
@@ -192,7 +196,7 @@ private:
         tool = std::make_unique<RunningTool>();
         poll(*tool);
         // Waiting in the event loop: the tool has to go on polling for the sensor to vanish.
-        QTRY_VERIFY2_WITH_TIMEOUT(!m_sensor->running(), qPrintable(m_sensor->log()), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sensor->running(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!tool->link.portOpen(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!tool->console.state().PollOK, kWait);
 
