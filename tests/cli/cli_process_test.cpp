@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -57,6 +58,8 @@ protected:
         m_link = (m_dir / "ttyHT").string();
     }
     void TearDown() override {
+        if (HasFailure() && m_sim)
+            std::cerr << "ht2207k-sim's log:\n" << m_sim->err();
         m_sim.reset();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);

@@ -166,8 +166,10 @@ protected:
         fs::remove_all(m_dir, ignored);
     }
 
+    // Its log, every request and reply, goes to the test's standard error: ctest shows it
+    // when the test fails.
     std::unique_ptr<Simulator> start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--link", m_link.string(), "--steady"};
+        std::vector<std::string> args{"--link", m_link.string(), "--steady", "--verbose"};
         args.insert(args.end(), extra.begin(), extra.end());
         auto sim = std::make_unique<Simulator>(args);
         const std::string out = sim->waitUntilServing();
