@@ -13,7 +13,7 @@ packages=(
     socat mbpoll
     libmodbus-dev
     desktop-file-utils file
-    lintian appstream
+    lintian appstream man-db
     libclang-rt-14-dev
     # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
     # for the chart, and a German locale's sources for the test of a comma-decimal desktop.

@@ -3,10 +3,10 @@
 #   package_test.sh BUILD_DIR VERSION APP_ID
 # its files, its dependencies (each one a Debian package this machine has, at the version
 # asked), the menu entry, the manual pages, the changelog, the software centre's entry
-# (appstreamcli), lintian's verdict when lintian is installed, that no program carries a
-# RUNPATH (readelf), and that the unpacked programs
-# start: the simulator serves and the tool opens it as COM1. Installs nothing; stops exactly
-# the processes it started.
+# (appstreamcli), lintian's verdict, that no program carries a RUNPATH (readelf), and that
+# the unpacked programs start: the simulator serves and the tool opens it as COM1. Without one
+# of the checking tools the other checks still run and the test ends as skipped (77).
+# Installs nothing; stops exactly the processes it started.
 set -uo pipefail
 
 build=$1
@@ -101,7 +101,7 @@ for program in "$build"/app/ht2207k "$build"/cli/ht2207k-cli "$build"/sim/ht2207
     fi
 done
 desktop="$root/usr/share/applications/$app_id.desktop"
-if ! desktop-file-validate "$desktop"; then
+if need desktop-file-validate && ! desktop-file-validate "$desktop"; then
     fail "desktop-file-validate rejects the menu entry"
 fi
 entry() { sed -n "s/^$1=//p" "$desktop"; }
@@ -114,25 +114,26 @@ grep -qE '^Name\[en\]=.+' "$desktop" || fail "the menu entry has no English name
 
 # --- the documents: every page renders without a complaint from groff and man finds the
 # tool's by name; the changelog's latest entry is this version
-for page in "$root"/usr/share/man/man1/*.1.gz; do
-    complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-    [ -z "$complaints" ] || fail "$(basename "$page"): $complaints"
-done
-found=$(man -M "$root/usr/share/man" -w ht2207k 2>/dev/null)
-[ "$found" = "$root/usr/share/man/man1/ht2207k.1.gz" ] || fail "man does not find ht2207k(1): '$found'"
-man -l "$root/usr/share/man/man1/ht2207k.1.gz" 2>/dev/null | grep -q -- '--log' ||
-    fail "ht2207k(1) does not describe --log"
+if need man; then
+    for page in "$root"/usr/share/man/man1/*.1.gz; do
+        complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+        [ -z "$complaints" ] || fail "$(basename "$page"): $complaints"
+    done
+    found=$(man -M "$root/usr/share/man" -w ht2207k 2>/dev/null)
+    [ "$found" = "$root/usr/share/man/man1/ht2207k.1.gz" ] ||
+        fail "man does not find ht2207k(1): '$found'"
+    man -l "$root/usr/share/man/man1/ht2207k.1.gz" 2>/dev/null | grep -q -- '--log' ||
+        fail "ht2207k(1) does not describe --log"
+fi
 gzip -dc "$root/usr/share/doc/ht2207k/changelog.gz" >"$work/changelog"
 latest=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [ "$latest" = "$version" ] || fail "the changelog's latest entry is $latest, not $version"
 
 # --- the software centre's entry: valid, this version, and launching the menu entry
 metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
-if command -v appstreamcli >/dev/null; then
+if need appstreamcli; then
     appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
         fail "appstreamcli rejects the metainfo: $(cat "$work/appstream.log")"
-else
-    fail "appstreamcli is not installed (scripts/setup-deps.sh installs it)"
 fi
 grep -qF "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
@@ -155,7 +156,9 @@ for path in ./usr/bin/ht2207k-trend \
 done
 trend_desktop="$root/usr/share/applications/$trend_id.desktop"
 if [ -f "$trend_desktop" ]; then
-    desktop-file-validate "$trend_desktop" || fail "desktop-file-validate rejects the trend's menu entry"
+    if need desktop-file-validate && ! desktop-file-validate "$trend_desktop"; then
+        fail "desktop-file-validate rejects the trend's menu entry"
+    fi
     grep -qxF 'Name=HT2207K 趋势图' "$trend_desktop" || fail "the trend's menu entry is not named HT2207K 趋势图"
     trend_exec=$(sed -n 's/^Exec=//p' "$trend_desktop" | awk '{print $1}')
     [ -x "$root/usr/bin/$trend_exec" ] || fail "the trend's menu entry runs '$trend_exec', not in /usr/bin"
@@ -165,8 +168,10 @@ if [ -f "$trend_desktop" ]; then
 fi
 trend_metainfo="$root/usr/share/metainfo/$trend_id.metainfo.xml"
 if [ -f "$trend_metainfo" ]; then
-    appstreamcli validate --no-net "$trend_metainfo" >"$work/appstream-trend.log" 2>&1 ||
-        fail "appstreamcli rejects the trend's metainfo: $(cat "$work/appstream-trend.log")"
+    if need appstreamcli; then
+        appstreamcli validate --no-net "$trend_metainfo" >"$work/appstream-trend.log" 2>&1 ||
+            fail "appstreamcli rejects the trend's metainfo: $(cat "$work/appstream-trend.log")"
+    fi
     grep -qF '<project_license>GPL-3.0-or-later</project_license>' "$trend_metainfo" ||
         fail "the trend's metainfo does not say GPL-3.0-or-later"
     grep -qF "<launchable type=\"desktop-id\">$trend_id.desktop</launchable>" "$trend_metainfo" ||
@@ -177,8 +182,10 @@ grep -qxF 'Files: trend/*' "$copyright" && grep -qxF 'License: GPL-3+' "$copyrig
     grep -qF 'ht2207k-trend' "$copyright" ||
     fail "the copyright file does not give ht2207k-trend (trend/*) as GPL-3+"
 grep -qxF libqt6charts6 <<<"$names" || fail "Depends lacks libqt6charts6: $depends"
-man -l "$root/usr/share/man/man1/ht2207k-trend.1.gz" 2>/dev/null | grep -q -- '--max-drift' ||
-    fail "ht2207k-trend(1) does not describe --max-drift"
+if need man; then
+    man -l "$root/usr/share/man/man1/ht2207k-trend.1.gz" 2>/dev/null | grep -q -- '--max-drift' ||
+        fail "ht2207k-trend(1) does not describe --max-drift"
+fi
 printf '%s\n' "time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud" \
     "2026-12-31T10:00:00.000+01:00,1,25.00,50.00,0.00,0.00,9600" \
     "2026-12-31T10:01:00.000+01:00,1,25.10,50.00,0.00,0.00,9600" >"$work/trend.csv"
@@ -190,12 +197,10 @@ elif ! grep -qF '"rows":2,"skipped":0' <<<"$trend_report"; then
 fi
 
 # --- lintian: no error and no warning (and, should an override ever be added, none unused)
-if command -v lintian >/dev/null; then
+if need lintian; then
     lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1
     verdict=$(grep -E '^[EW]: |unused-override' "$work/lintian.log")
     [ -z "$verdict" ] || fail "lintian: $verdict"
-else
-    echo "package: lintian is not installed, its check is left out" >&2
 fi
 
 # --- the programs: the simulator serves a pseudo-terminal behind a link; the tool's COM1

@@ -1,12 +1,21 @@
 # What the shell tests that run the programs share; sourced, after `set -uo pipefail`.
 # Keeps a scratch directory ($work) and the processes started ($pids), and removes and stops
-# exactly those on exit. fail counts a failed check in $failures and goes on.
+# exactly those on exit. fail counts a failed check in $failures and goes on; need tells
+# whether a tool is installed and notes it in $missing when not, so that finish reports the
+# test as skipped (77, ctest's SKIP_RETURN_CODE) rather than passed.
 
 work=$(mktemp -d)
 pids=()
 failures=0
+missing=()
 
 cleanup() {
+    local status=$?
+    # A failed test shows what the simulator saw (77 is a skip, not a failure).
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -s "$work/sim.log" ]; then
+        echo "--- ht2207k-sim's log:" >&2
+        cat "$work/sim.log" >&2
+    fi
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
@@ -17,6 +26,15 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
+}
+
+# need TOOL: whether TOOL is installed; when not, the checks that use it are left out and the
+# test ends as skipped.
+need() {
+    command -v "$1" >/dev/null && return 0
+    echo "$1 is not installed (./scripts/setup-deps.sh installs it): its checks are left out" >&2
+    missing+=("$1")
+    return 1
 }
 
 # Polls a condition every 0.1 s for at most the given seconds.
@@ -33,7 +51,7 @@ wait_for() {
 # start_simulator SIM LINK [OPTION...]: starts ht2207k-sim serving a pseudo-terminal behind LINK, sets
 # $pty to the terminal it serves; exits the test when it does not start serving.
 start_simulator() {
-    "$1" --link "$2" "${@:3}" >"$work/sim.log" 2>&1 &
+    "$1" --link "$2" --verbose "${@:3}" >"$work/sim.log" 2>&1 &
     pids+=($!)
     if ! wait_for 30 grep -q '^ht2207k-sim: serving ' "$work/sim.log"; then
         cat "$work/sim.log" >&2
@@ -52,11 +70,15 @@ holds() {
     return 1
 }
 
-# Ends the test with the count of failed checks.
+# Ends the test with the count of failed checks, or as skipped when a tool was missing.
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed: $1" >&2
         exit 1
+    fi
+    if [ ${#missing[@]} -ne 0 ]; then
+        echo "$1: skipped, without ${missing[*]}" >&2
+        exit 77
     fi
     echo "$1: checked"
 }
