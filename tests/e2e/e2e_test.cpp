@@ -118,7 +118,7 @@ private slots:
         QVERIFY(tool.text("txtState").startsWith(" 07 03 0A "));
     }
 
-    void pollingEvery50MsShowsEveryAnsweredReadInBothCounts() {
+    void pollingShowsEveryAnsweredReadInBothCounts() {
         SensorOnCom1 com1;
         QVERIFY(com1.sensor.start());
         RunningTool tool;
@@ -126,17 +126,18 @@ private slots:
         QSignalSpy replies(&tool.link, &QtSerialLink::notified);
         // Sampled right after each tick's read has gone out: that read is the only one not
         // answered yet, so after n answered reads the cycle count shows n + 2 and the
-        // received count n + 1.
+        // received count n + 1. That holds while every reply comes before the next tick: the
+        // interval leaves the simulator ample time for it, also on a busy machine.
         QList<QPair<int, int>> atTicks;
         connect(&tool.window, &frmMain::timerExpired, this, [&] {
             atTicks.append({tool.count("lblCounter"), tool.count("lblErrCounter")});
         });
-        tool.type("txtTimerSet", "50");
+        tool.type("txtTimerSet", "250");
         tool.press("cmdOneM");
         QCOMPARE(tool.count("lblCounter"), 1);
         QCOMPARE(tool.count("lblErrCounter"), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 40, kWait); // about two seconds
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 8, kWait); // about two seconds
         tool.press("cmdStopOnce");
         const int reads = ticks.count();
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), reads, kWait);

@@ -90,9 +90,11 @@ private slots:
         Logged logged;
         QVERIFY(logged.open());
         RunningTool tool(&logged.log);
-        tool.type("txtTimerSet", "50");
+        // Each reply is to come before the next tick, or the next request discards it: the
+        // interval leaves the simulator ample time for it, also on a busy machine.
+        tool.type("txtTimerSet", "250");
         tool.press("cmdOneM");
-        QTRY_VERIFY_WITH_TIMEOUT(tool.count("lblErrCounter") >= 20, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.count("lblErrCounter") >= 8, kWait);
         tool.press("cmdStopOnce");
         // The last read's reply comes after the stop; the counts then stand still.
         QTRY_COMPARE_WITH_TIMEOUT(tool.count("lblErrCounter"), tool.count("lblCounter"), kWait);

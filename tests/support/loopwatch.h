@@ -4,29 +4,30 @@
 #include <QTimer>
 
 // Measures how long the event loop goes without turning: a short timer records the longest
-// gap between its ticks, also while a modal message box runs its own loop.
+// gap between its ticks, also while a modal message box runs its own loop. On a shared
+// machine the thread also waits for a CPU; that wait (the scheduler's run delay) is not the
+// tool's doing and is left out of ownGap.
 class LoopWatch {
 public:
-    explicit LoopWatch(int periodMs = 10) {
-        m_timer.setInterval(periodMs);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    // Longest gap so far in milliseconds.
+    explicit LoopWatch(int periodMs = 10);
+    // Longest gap so far in milliseconds, and the same without the wait for a CPU.
     qint64 longestGap() const { return m_longest; }
-    void restart() {
-        m_longest = 0;
-        m_since.restart();
-    }
+    qint64 longestOwnGap() const { return m_longestOwn; }
+    void restart();
 
 private:
+    void tick();
+
     QTimer m_timer;
     QElapsedTimer m_since;
+    qint64 m_runDelayNs = 0;
     qint64 m_longest = 0;
+    qint64 m_longestOwn = 0;
 };
+
+// Time this thread has spent runnable but waiting for a CPU, in ns (Linux schedstat); 0 where
+// the kernel does not say.
+qint64 runDelayNs();
 
 // Resident memory of this process in KiB (Linux).
 long residentKiB();
