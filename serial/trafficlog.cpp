@@ -2,6 +2,7 @@
 
 #include "modbus/hex_text.h"
 #include "modbus/local_time.h"
+#include "serial/trafficlogwriter.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -75,10 +76,26 @@ bool TrafficLog::open(const QString& path, QString* error) {
     return true;
 }
 
+TrafficLog::TrafficLog() = default;
+
+TrafficLog::~TrafficLog() = default;
+
 void TrafficLog::write(const QDateTime& time, TrafficDirection direction,
                        std::span<const std::uint8_t> bytes,
                        const std::optional<ShownValues>& values) {
-    const QByteArray line = trafficLogLine(time, direction, bytes, values).toUtf8();
+    // Started with the first line: the file is open by then, and the writer's thread is the
+    // only one that touches it afterwards.
+    if (!m_writer)
+        m_writer = std::make_unique<TrafficLogWriter>(
+            m_path, [this](const QByteArray& line) { append(line); });
+    m_writer->append(trafficLogLine(time, direction, bytes, values).toUtf8());
+}
+
+bool TrafficLog::waitWritten(std::chrono::milliseconds limit) {
+    return !m_writer || m_writer->waitWritten(limit);
+}
+
+void TrafficLog::append(const QByteArray& line) {
     // Each line goes past the operating system's cache onto the disk, so that a power cut
     // keeps it.
     if (m_file.append(std::string_view(line.constData(), std::size_t(line.size())), true))

@@ -5,7 +5,10 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,12 +38,21 @@ QString trafficLogLine(const QDateTime& time, TrafficDirection direction,
                        std::span<const std::uint8_t> bytes,
                        const std::optional<ShownValues>& values = std::nullopt);
 
-// The CSV file the traffic is appended to. The header goes in once, into an empty file, and
-// every line goes to the disk as it is written, so a crash or a pulled plug loses no line.
-// Only a regular file is written (or a new one made); each line goes in whole or not at all,
-// and a line the disk did not take is counted, not kept.
+class TrafficLogWriter;
+
+// The CSV file the traffic is appended to. The header goes in once, into an empty file, when
+// it is opened. Lines go to the disk in order, each synced past the operating system's cache,
+// on a thread of their own (trafficlogwriter.h), so the caller never waits for the disk; the
+// last ones are on the disk once the log is gone. Only a regular file is written (or a new
+// one made); each line goes in whole or not at all, and a line the disk did not take is
+// counted, not kept.
 class TrafficLog {
 public:
+    TrafficLog();
+    ~TrafficLog();
+    TrafficLog(const TrafficLog&) = delete;
+    TrafficLog& operator=(const TrafficLog&) = delete;
+
     // Opens the file at path for appending, creating it when missing. False, with a message
     // naming the file and the cause in error, when it cannot be opened, is no regular file
     // (a device, a FIFO, a directory, a terminal), or when it holds something other than a
@@ -53,14 +65,22 @@ public:
                std::span<const std::uint8_t> bytes,
                const std::optional<ShownValues>& values = std::nullopt);
 
+    // Waits, at most `limit`, until every line written so far is on the disk (or lost); false
+    // at the bound.
+    bool waitWritten(std::chrono::milliseconds limit);
+
     // Lines the file did not take (a full disk).
     long lostLines() const { return m_lost; }
 
 private:
+    // On the writer's thread.
+    void append(const QByteArray& line);
+
     RowFile m_file;
     QString m_path;
-    long m_lost = 0;
+    std::atomic<long> m_lost = 0;
     bool m_failureReported = false;
+    std::unique_ptr<TrafficLogWriter> m_writer; // last: goes first, with every line written
 };
 
 } // namespace ht2207k::serial

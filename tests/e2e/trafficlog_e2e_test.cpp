@@ -23,7 +23,10 @@ struct Logged {
         QString error;
         return log.open(path, &error);
     }
+    // Every line written so far, once all are on the disk.
     QStringList lines() {
+        if (!log.waitWritten(std::chrono::milliseconds(kWait)))
+            return {};
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};

@@ -21,6 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr std::chrono::seconds kWriteWait{10}; // a bound, not a pace
 const QString kHeader = QString::fromLatin1(kTrafficLogHeader);
 const Bytes kRead{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9};
 const ShownValues kValues{"25.00", "60.00", "0.10", "-0.10", "9600"};
@@ -51,6 +52,12 @@ struct LogFile : ::testing::Test {
     QString error;
 
     void openLog() { ASSERT_TRUE(log.open(path, &error)) << error.toStdString(); }
+    // The file's lines once every line written so far is on the disk.
+    QStringList written(TrafficLog& which) {
+        EXPECT_TRUE(which.waitWritten(kWriteWait));
+        return linesOf(path);
+    }
+    QStringList written() { return written(log); }
 };
 
 } // namespace
@@ -91,12 +98,12 @@ TEST(TrafficLogLine, AValueTextWithACommaOrAQuoteStaysInItsColumn) {
               "RX,01 03 00 00 00 05 85 C9,\"1,5\",\"say \"\"hi\"\"\",\"a\nb\",,9600");
 }
 
-TEST_F(LogFile, ANewFileGetsTheHeaderAndEachLineIsOnDiskAsSoonAsWritten) {
+TEST_F(LogFile, ANewFileGetsTheHeaderAtOnceAndEachLineWhileTheLogIsOpen) {
     openLog();
     EXPECT_EQ(linesOf(path), QStringList{kHeader});
     log.write(at(3600), TrafficDirection::TX, kRead);
-    // Read while the log is still open: nothing waits in a buffer.
-    const QStringList lines = linesOf(path);
+    // Read while the log is still open: nothing waits in a buffer once it is written.
+    const QStringList lines = written();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], "2026-12-31T10:15:02.125+01:00,TX,01 03 00 00 00 05 85 C9,,,,,");
 }
@@ -106,8 +113,9 @@ TEST_F(LogFile, AnEarlierLogIsAppendedToWithoutASecondHeader) {
     log.write(at(0), TrafficDirection::TX, kRead);
     TrafficLog again;
     ASSERT_TRUE(again.open(path, &error)) << error.toStdString();
+    ASSERT_TRUE(log.waitWritten(kWriteWait));
     again.write(at(0), TrafficDirection::RX, kRead, kValues);
-    const QStringList lines = linesOf(path);
+    const QStringList lines = written(again);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.count(kHeader), 1);
     EXPECT_TRUE(lines[2].endsWith(",RX,01 03 00 00 00 05 85 C9,25.00,60.00,0.10,-0.10,9600"));
@@ -172,7 +180,7 @@ TEST_F(LogFile, TheLinkLogsEachFrameSentAndEachBlockTakenWithTheValuesShown) {
         line.deliver({0x01, 0x03, 0x0A});
         EXPECT_EQ(link.input(), (Bytes{0x01, 0x03, 0x0A}));
         ASSERT_NE(link.heldBlock(), nullptr);
-        EXPECT_EQ(linesOf(path).size(), 2); // held until the window has shown it
+        EXPECT_EQ(written().size(), 2); // held until the window has shown it
         link.receivedShown(kValues);
         EXPECT_EQ(link.heldBlock(), nullptr);
 
@@ -184,7 +192,7 @@ TEST_F(LogFile, TheLinkLogsEachFrameSentAndEachBlockTakenWithTheValuesShown) {
         line.deliver({0x07});
         link.input();
     }
-    const QStringList lines = linesOf(path);
+    const QStringList lines = written();
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(afterTime(lines[1]), "TX,01 03 00 00 00 05 85 C9,,,,,");
     EXPECT_EQ(afterTime(lines[2]), "RX,01 03 0A,25.00,60.00,0.10,-0.10,9600");

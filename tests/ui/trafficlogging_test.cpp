@@ -48,8 +48,9 @@ struct LoggedConsole : ::testing::Test {
         console.onLinkNotified();
     }
 
-    // The columns after the time of every line after the header.
+    // The columns after the time of every line after the header, once all are on the disk.
     QStringList lines() {
+        EXPECT_TRUE(log.waitWritten(std::chrono::seconds(10)));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         QStringList out;
