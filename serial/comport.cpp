@@ -69,24 +69,35 @@ QStringList orderedPortNames(QStringList names) {
     return names;
 }
 
-namespace {
-
-// System locations of the listed ports, in COM number order.
-QStringList listedPortLocations() {
+QList<ListedPort> systemPorts() {
 #ifdef Q_OS_WIN
-    return {};
+    return {}; // COMn is the port's own name
 #else
+    QList<ListedPort> listed;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        listed.append({info.portName(), info.systemLocation()});
+    return listed;
+#endif
+}
+
+QStringList locationsInComOrder(const QList<ListedPort>& listed) {
     QStringList names;
     QHash<QString, QString> locations;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        names << info.portName();
-        locations.insert(info.portName(), info.systemLocation());
+    for (const ListedPort& port : listed) {
+        names << port.name;
+        locations.insert(port.name, port.location);
     }
     QStringList ordered;
     for (const QString& name : orderedPortNames(names))
         ordered << locations.value(name);
     return ordered;
-#endif
+}
+
+namespace {
+
+// System locations of the listed ports, in COM number order.
+QStringList listedPortLocations() {
+    return locationsInComOrder(systemPorts());
 }
 
 QString environmentDevice(int number) {
@@ -179,11 +190,39 @@ PortAccess portAccess(const QString& device) {
 #endif
 }
 
-QStringList comPortDescriptions(int count) {
+namespace {
+
+QStringList descriptions(const QStringList& listed, int count) {
     QStringList descriptions;
-    for (const QString& device : comPortDevices(count))
-        descriptions << describe(device);
+    for (int number = 1; number <= count; ++number)
+        descriptions << describe(resolve(number, listed));
     return descriptions;
+}
+
+} // namespace
+
+QStringList comPortDescriptions(int count) {
+    return descriptions(listedPortLocations(), count);
+}
+
+SystemPortList::SystemPortList(Lister lister) : m_lister(std::move(lister)) {}
+
+QString SystemPortList::device(int number) {
+    // The list is read only when the environment names no device.
+    if (number >= 1 && environmentDevice(number).isEmpty())
+        return resolve(number, locations());
+    return resolve(number, {});
+}
+
+QStringList SystemPortList::rereadDescriptions(int count) {
+    m_locations.reset();
+    return descriptions(locations(), count);
+}
+
+const QStringList& SystemPortList::locations() {
+    if (!m_locations)
+        m_locations = locationsInComOrder(m_lister());
+    return *m_locations;
 }
 
 } // namespace ht2207k::serial

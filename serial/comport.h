@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace ht2207k::serial {
 
@@ -17,6 +21,36 @@ QString comPortDevice(int number);
 
 // Port names (ttyS1, ttyUSB0, ...) in the order COM numbers are given to them.
 QStringList orderedPortNames(QStringList names);
+
+// A port the system lists: its name (ttyUSB0) and the device that opens it (/dev/ttyUSB0).
+struct ListedPort {
+    QString name;
+    QString location;
+};
+// The ports the system lists now, in its own order.
+QList<ListedPort> systemPorts();
+// The devices of the listed ports in COM number order: COM1 is the first.
+QStringList locationsInComOrder(const QList<ListedPort>& listed);
+
+// The system's port list, read when first needed and kept until read again, for a program
+// that opens ports often: the window reads it again when its port list opens, not at every
+// port open, since reading it takes milliseconds. COMn follows comPortDevice's rule.
+class SystemPortList {
+public:
+    using Lister = std::function<QList<ListedPort>()>;
+    explicit SystemPortList(Lister lister = systemPorts);
+
+    // The device COMn opens, from the list as last read.
+    QString device(int number);
+    // Reads the list again; the tooltips of COM1 to COMcount from it (comPortDescriptions).
+    QStringList rereadDescriptions(int count);
+
+private:
+    const QStringList& locations();
+
+    Lister m_lister;
+    std::optional<QStringList> m_locations;
+};
 
 // The devices COM1 to COMcount open (empty where there is none), the system's list read once.
 QStringList comPortDevices(int count);

@@ -122,7 +122,7 @@ bool QtSerialLink::setPortOpen(bool open) {
     }
     if (m_port.isOpen())
         return false; // like the control: opening an open port is an error
-    const QString device = comPortDevice(m_commPort);
+    const QString device = m_portList.device(m_commPort);
     if (device.isEmpty())
         return false;
     m_port.setPortName(lockedDevice(device));

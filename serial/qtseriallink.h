@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/comport.h"
 #include "serial/seriallink.h"
 
 #include <QObject>
@@ -36,6 +37,9 @@ public:
     // Received bytes not yet taken.
     int bytesWaiting() const;
 
+    // The system's port list the COM numbers are resolved with, kept between openings.
+    SystemPortList& portList() { return m_portList; }
+
 signals:
     // OnComm: read commEvent() for its code.
     void notified();
@@ -47,6 +51,7 @@ private:
     void applyLineSettings();
 
     QSerialPort m_port;
+    SystemPortList m_portList;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;
     QSerialPort::Parity m_parity = QSerialPort::NoParity;

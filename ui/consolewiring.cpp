@@ -1,6 +1,5 @@
 #include "ui/consolewiring.h"
 
-#include "serial/comport.h"
 #include "serial/qtseriallink.h"
 #include "ui/consoledispatcher.h"
 #include "ui/frmmain.h"
@@ -26,5 +25,7 @@ void connectConsole(frmMain& window, QtSerialLink& link, ConsoleDispatcher& cons
                      &D::onBaudSelectedByConsole);
     QObject::connect(&window, &frmMain::timerExpired, &console, &D::onTimerExpired);
     QObject::connect(&link, &QtSerialLink::notified, &console, &D::onLinkNotified);
-    window.setPortDescriber(&comPortDescriptions);
+    // The list is read again each time it opens; a port open uses what it read last.
+    window.setPortDescriber(
+        [&link](int count) { return link.portList().rereadDescriptions(count); });
 }

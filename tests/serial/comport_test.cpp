@@ -91,6 +91,43 @@ private slots:
         QCOMPARE(QString::fromUtf8(text), expected);
     }
 
+    // The system lists its ports in an order of its own; COM numbers follow ours.
+    void theSystemsPortsGetComNumbersUsbAdaptersFirstInNumberOrder() {
+        SystemPortList ports([] {
+            return QList<ListedPort>{{"ttyS1", "/dev/ttyS1"},
+                                     {"ttyUSB10", "/dev/ttyUSB10"},
+                                     {"ttyS0", "/dev/ttyS0"},
+                                     {"ttyUSB2", "/dev/ttyUSB2"},
+                                     {"ttyACM0", "/dev/ttyACM0"}};
+        });
+        QStringList devices;
+        for (int number = 1; number <= 6; ++number)
+            devices << ports.device(number);
+        QCOMPARE(devices, (QStringList{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10",
+                                       "/dev/ttyS0", "/dev/ttyS1", ""}));
+    }
+
+    void theSystemsListIsReadOnceAndAgainOnlyWhenTheListOpens() {
+        int reads = 0;
+        QList<ListedPort> listed{{"ttyS0", "/dev/ttyS0"}};
+        SystemPortList ports([&] {
+            ++reads;
+            return listed;
+        });
+        QCOMPARE(ports.device(1), QString("/dev/ttyS0"));
+        QCOMPARE(ports.device(2), QString());
+        QCOMPARE(reads, 1);
+
+        // An adapter plugged in: seen once the list has been opened.
+        listed.prepend({"ttyUSB0", "/dev/ttyUSB0"});
+        QCOMPARE(ports.device(1), QString("/dev/ttyS0"));
+        QCOMPARE(ports.rereadDescriptions(2).size(), 2);
+        QCOMPARE(reads, 2);
+        QCOMPARE(ports.device(1), QString("/dev/ttyUSB0"));
+        QCOMPARE(ports.device(2), QString("/dev/ttyS0"));
+        QCOMPARE(reads, 2);
+    }
+
     void aComNumberWithoutAnyDeviceHasNone() {
         QCOMPARE(comPortDevice(0), QString());
         QCOMPARE(comPortDevice(200), QString());
