@@ -78,7 +78,7 @@ QString lockedDevice(const QString& path) {
 
 } // namespace
 
-QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent) {
+QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent), m_port(this) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::checkThreshold);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
 }
@@ -182,9 +182,14 @@ void QtSerialLink::setSThreshold(int) {
 void QtSerialLink::output(const std::vector<std::uint8_t>& bytes) {
     if (!m_port.isOpen() || bytes.empty())
         return;
-    m_port.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    const auto size = static_cast<qint64>(bytes.size());
+    if (m_port.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        closeAfterError();
+        return;
+    }
     // Hand the frame to the driver now, as the control did: a port closed right after sending
-    // (a baud selection) must not drop it from Qt's write buffer.
+    // (a baud selection) must not drop it from Qt's write buffer. A driver that refuses it
+    // raises a write error (onError).
     m_port.flush();
 }
 
@@ -231,12 +236,20 @@ void QtSerialLink::checkThreshold() {
 
 void QtSerialLink::onError(QSerialPort::SerialPortError error) {
     // A vanished device keeps raising read errors while the port still reads as open; close it
-    // on the first one so the console sees a closed port instead of an error storm.
-    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) &&
-        m_port.isOpen()) {
-        m_port.close();
-        m_raised = false;
-    }
+    // on the first one so the console sees a closed port instead of an error storm. A write
+    // the driver refuses loses the request just as surely: the same.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+        error == QSerialPort::WriteError)
+        closeAfterError();
+}
+
+void QtSerialLink::closeAfterError() {
+    // The next request finds the port closed and says so, as the console does for any port
+    // that is not open.
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    m_raised = false;
 }
 
 } // namespace ht2207k::serial

@@ -48,9 +48,10 @@ private:
     void checkThreshold();
     void scheduleThresholdCheck();
     void onError(QSerialPort::SerialPortError error);
+    void closeAfterError();
     void applyLineSettings();
 
-    QSerialPort m_port;
+    QSerialPort m_port; // a child, so that tests can reach its error signal
     SystemPortList m_portList;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;

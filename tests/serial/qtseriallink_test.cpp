@@ -152,6 +152,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(replugged.received(), bytesOf(frame), kWait);
     }
 
+    // A write to a vanished device closes the port at once, as a failed read does: the next
+    // request finds it closed and says so. Sent before the event loop has seen the hang-up,
+    // so the write is the first to meet it.
+    void aWriteToAVanishedDeviceClosesThePort() {
+        QVERIFY(m_link->setPortOpen(true));
+        m_pty->close();
+        m_link->output({0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9});
+        QVERIFY(!m_link->portOpen());
+    }
+
+    // Whatever the driver says went wrong with a read or a write closes the port; an error
+    // that loses nothing leaves it open.
+    void aReadOrWriteErrorClosesThePort_data() {
+        QTest::addColumn<QSerialPort::SerialPortError>("error");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("device gone") << QSerialPort::ResourceError << true;
+        QTest::newRow("read refused") << QSerialPort::ReadError << true;
+        QTest::newRow("write refused") << QSerialPort::WriteError << true;
+        QTest::newRow("timeout") << QSerialPort::TimeoutError << false;
+    }
+    void aReadOrWriteErrorClosesThePort() {
+        QFETCH(QSerialPort::SerialPortError, error);
+        QFETCH(bool, closes);
+        QVERIFY(m_link->setPortOpen(true));
+        auto* port = m_link->findChild<QSerialPort*>();
+        QVERIFY(port);
+        emit port->errorOccurred(error);
+        QCOMPARE(m_link->portOpen(), !closes);
+    }
+
 private:
     std::unique_ptr<Pty> m_pty;
     std::unique_ptr<QtSerialLink> m_link;
