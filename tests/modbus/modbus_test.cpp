@@ -52,21 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Crc16, CoversOnlyTheBytesUpToJ) {
+    // The manual's read of five registers at station 1 ends 85 C9, whatever follows index 5.
     const Bytes a{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x12, 0x34};
     const Bytes b{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0xFF, 0xEE};
-    EXPECT_EQ(Crc16(a, 5).HiByte, Crc16(b, 5).HiByte);
-    EXPECT_EQ(Crc16(a, 5).LoByte, Crc16(b, 5).LoByte);
+    for (const Bytes& frame : {a, b}) {
+        EXPECT_EQ(Crc16(frame, 5).HiByte, 0x85);
+        EXPECT_EQ(Crc16(frame, 5).LoByte, 0xC9);
+    }
     // j past the end stops at the end; an empty range leaves the initial register.
-    EXPECT_EQ(crc16Modbus(a),
-              static_cast<std::uint16_t>(Crc16(a, 100).LoByte << 8 | Crc16(a, 100).HiByte));
+    const Bytes six(a.begin(), a.begin() + 6);
+    EXPECT_EQ(Crc16(six, 100).HiByte, 0x85);
+    EXPECT_EQ(Crc16(six, 100).LoByte, 0xC9);
     EXPECT_EQ(Crc16(a, -1).HiByte, 0xFF);
     EXPECT_EQ(Crc16(a, -1).LoByte, 0xFF);
 }
 
+TEST(Crc16, TheRegisterIsTheCatalogueValue) {
+    // The check value of CRC-16/MODBUS in the reveng CRC catalogue: "123456789" gives 4B37; the
+    // manual's read of five registers sends C985 low byte first, 85 C9.
+    const std::string digits = "123456789";
+    EXPECT_EQ(crc16Modbus(Bytes(digits.begin(), digits.end())), 0x4B37);
+    EXPECT_EQ(crc16Modbus(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x05}), 0xC985);
+    EXPECT_EQ(crc16Modbus(Bytes{}), 0xFFFF);
+}
+
 TEST(Crc16, AppendedCrcChecksAndAnyFlippedBitFailsIt) {
-    Bytes reply{0x01, 0x03, 0x02, 0x00, 0x05};
+    // The manual's temperature offset write of 1.00 at station 1, which the sensor echoes.
+    Bytes reply{0x01, 0x06, 0x0A, 0x00, 0x00, 0x64};
     appendCrc(reply);
-    EXPECT_EQ(reply, (Bytes{0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47}));
+    EXPECT_EQ(reply, (Bytes{0x01, 0x06, 0x0A, 0x00, 0x00, 0x64, 0x8B, 0xF9}));
     EXPECT_TRUE(hasValidCrc(reply));
     for (std::size_t bit = 0; bit < reply.size() * 8; ++bit) {
         Bytes garbled = reply;
