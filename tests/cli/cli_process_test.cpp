@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -479,6 +480,84 @@ TEST_F(CliOnPty, CalibrateWritesTheOldOffsetBackWhenTheReadingDoesNotMove) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(offset, 30);
 }
+
+// A sensor that keeps its two offsets and adds them to 25.00 °C and 60.00 %RH, and refuses
+// (exception 04) the requests the case names: what calibrate leaves on it when a step fails.
+struct CalibrationFailure {
+    const char* name;
+    // Refuses the request given the offset writes answered before it.
+    std::function<bool(const Bytes& request, int writesAnswered)> refuses;
+    std::vector<std::uint16_t> writes; // every offset write received, in order
+    std::vector<std::string> said;     // on stderr
+};
+
+void PrintTo(const CalibrationFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CalibrateRestores : public CliOnPty,
+                          public ::testing::WithParamInterface<CalibrationFailure> {};
+
+TEST_P(CalibrateRestores, TheOffsetsItHadWritten) {
+    const CalibrationFailure& c = GetParam();
+    std::mutex mutex;
+    std::uint16_t offsets[2] = {30, static_cast<std::uint16_t>(-50)}; // 0.30 °C, -0.50 %RH
+    int writesAnswered = 0;
+    ScriptedSensor sensor([&](const Bytes& request) -> std::optional<Bytes> {
+        std::lock_guard lock(mutex);
+        if (c.refuses(request, writesAnswered))
+            return Bytes{request[0], static_cast<std::uint8_t>(request[1] | 0x80), 0x04};
+        if (request[1] == 0x06) {
+            offsets[request[3] == 0x00 ? 0 : 1] =
+                static_cast<std::uint16_t>((request[4] << 8) | request[5]);
+            ++writesAnswered;
+            return Bytes(request.begin(), request.end() - 2);
+        }
+        const auto word = [](int v) {
+            return std::pair{static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+        };
+        const auto [t1, t0] = word(2500 + static_cast<std::int16_t>(offsets[0]));
+        const auto [h1, h0] = word(6000 + static_cast<std::int16_t>(offsets[1]));
+        const auto [o1, o0] = word(offsets[0]);
+        const auto [p1, p0] = word(offsets[1]);
+        return Bytes{request[0], 0x03, 0x0A, t1, t0, h1, h0, o1, o0, p1, p0, 0x25, 0x80};
+    });
+    ASSERT_TRUE(sensor.isValid());
+    // Temperature 25.30 to 24.50: offset -0.50; humidity 59.50 to 61.00: offset 1.00.
+    const Finished calibrate = cliOn(sensor.path(), {"calibrate", "--temperature", "24.5",
+                                                     "--humidity", "61", "--samples", "1"});
+    EXPECT_EQ(calibrate.status, 4) << calibrate.err;
+    EXPECT_EQ(calibrate.out, "");
+    for (const std::string& words : c.said)
+        EXPECT_NE(calibrate.err.find(words), std::string::npos) << words << "\n" << calibrate.err;
+
+    std::vector<std::uint16_t> writes;
+    for (const Bytes& r : sensor.requests())
+        if (r[1] == 0x06)
+            writes.push_back(static_cast<std::uint16_t>((r[4] << 8) | r[5]));
+    EXPECT_EQ(writes, c.writes);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(offsets[0], 30);
+    EXPECT_EQ(offsets[1], static_cast<std::uint16_t>(-50));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterAFailedStep, CalibrateRestores,
+    ::testing::Values(
+        // The temperature offset is on the sensor when the humidity's write is refused.
+        CalibrationFailure{"SecondWrite",
+                           [](const Bytes& r, int) { return r[1] == 0x06 && r[3] == 0x02; },
+                           {static_cast<std::uint16_t>(-50), 100, 30},
+                           {"writing the humidity offset 1.00 %RH failed",
+                            "wrote the old temperature offset 0.30 °C back"}},
+        // Both offsets are on the sensor when the reading after them is refused.
+        CalibrationFailure{
+            "Resample",
+            [](const Bytes& r, int writes) { return r[1] == 0x03 && writes == 2; },
+            {static_cast<std::uint16_t>(-50), 100, 30, static_cast<std::uint16_t>(-50)},
+            {"wrote the old temperature offset 0.30 °C back",
+             "wrote the old humidity offset -0.50 %RH back"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliOnPty, Rs485OnALineWithoutItIsANoteNotAFailure) {
     ASSERT_TRUE(startSim());
