@@ -1,6 +1,5 @@
 #include "simulatedsensor.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
@@ -33,17 +32,17 @@ bool SimulatedSensor::start(const QStringList& options) {
     log.close();
     m_process.setArguments(QStringList{"--link", linkPath(), "--verbose"} + options);
     m_process.start();
-    if (!m_process.waitForStarted(kStartWait))
-        return false;
-    // The "serving" line comes once the link can be opened.
+    // The "serving" line comes once the link can be opened. Waited for with the event loop
+    // turning, as the tool's own waits are: a start slowed down by a busy machine is no gap
+    // of the tool's event loop, and the tool goes on working meanwhile.
     QByteArray out;
-    const QDeadlineTimer deadline(kStartWait);
-    while (!out.contains(" baud)\n") && !deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            break;
-        out += m_process.readAllStandardOutput();
-    }
-    return out.contains(" baud)\n");
+    return QTest::qWaitFor(
+               [&] {
+                   out += m_process.readAllStandardOutput();
+                   return out.contains(" baud)\n") || m_process.state() == QProcess::NotRunning;
+               },
+               kStartWait) &&
+           out.contains(" baud)\n");
 }
 
 void SimulatedSensor::stop() {
