@@ -7,6 +7,7 @@
 #include "runningtool.h"
 #include "simulatedsensor.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,8 +189,9 @@ private:
     }
 
     static void expectResponsive(RunningTool& tool, const LoopWatch& loop) {
-        qInfo("longest event-loop gap: %lld ms, %lld ms not waiting for a CPU", loop.longestGap(),
-              loop.longestOwnGap());
+        qInfo("longest event-loop gap: %lld ms, %lld ms not waiting for a CPU, ended %lld ms "
+              "after the watch began",
+              loop.longestGap(), loop.longestOwnGap(), loop.longestOwnGapEnd());
         QVERIFY(tool.window.isVisible());
         QVERIFY2(loop.longestOwnGap() < kLongestGapBound,
                  qPrintable(QString("the event loop stood still for %1 ms (%2 ms in all)")
@@ -200,15 +202,22 @@ private:
     // Polls a sensor that goes away after a few requests, then brings a new one up on the
     // same path with the values cleared, so only a reopened port can fill them in again.
     void vanishWhilePolling(std::unique_ptr<RunningTool>& tool) {
+        QElapsedTimer since;
+        since.start();
         QVERIFY(m_sensor->start({"--steady", "--vanish-after", "5"}));
+        qInfo("%lld ms: the sensor serves", since.elapsed());
         tool = std::make_unique<RunningTool>();
         poll(*tool);
         // Waiting in the event loop: the tool has to go on polling for the sensor to vanish.
         QTRY_VERIFY_WITH_TIMEOUT(!m_sensor->running(), kWait);
+        qInfo("%lld ms: the sensor is gone", since.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(!tool->link.portOpen(), kWait);
+        qInfo("%lld ms: the port is closed", since.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(!tool->console.state().PollOK, kWait);
+        qInfo("%lld ms: polling is held back", since.elapsed());
 
         QVERIFY(m_sensor->start({"--steady", "--temperature", "30"}));
+        qInfo("%lld ms: a new sensor serves", since.elapsed());
         QSignalSpy ticks(&tool->window, &frmMain::timerExpired);
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, kWait);
         QCOMPARE(tool->text("txtValue_0"), QString("25.00")); // nothing read meanwhile

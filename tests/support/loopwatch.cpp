@@ -15,8 +15,10 @@ LoopWatch::LoopWatch(int periodMs) {
 void LoopWatch::restart() {
     m_longest = 0;
     m_longestOwn = 0;
+    m_longestOwnEnd = 0;
     m_runDelayNs = runDelayNs();
     m_since.start();
+    m_began.start();
 }
 
 void LoopWatch::tick() {
@@ -26,7 +28,11 @@ void LoopWatch::tick() {
     const qint64 waitedNs = delayNs - m_runDelayNs;
     m_runDelayNs = delayNs;
     m_longest = std::max(m_longest, gapNs / 1000000);
-    m_longestOwn = std::max(m_longestOwn, std::max<qint64>(0, gapNs - waitedNs) / 1000000);
+    const qint64 ownMs = std::max<qint64>(0, gapNs - waitedNs) / 1000000;
+    if (ownMs > m_longestOwn) {
+        m_longestOwn = ownMs;
+        m_longestOwnEnd = m_began.elapsed();
+    }
 }
 
 qint64 runDelayNs() {

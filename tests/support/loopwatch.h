@@ -13,6 +13,8 @@ public:
     // Longest gap so far in milliseconds, and the same without the wait for a CPU.
     qint64 longestGap() const { return m_longest; }
     qint64 longestOwnGap() const { return m_longestOwn; }
+    // When the longest own gap ended, in milliseconds since the watch began.
+    qint64 longestOwnGapEnd() const { return m_longestOwnEnd; }
     void restart();
 
 private:
@@ -20,9 +22,11 @@ private:
 
     QTimer m_timer;
     QElapsedTimer m_since;
+    QElapsedTimer m_began;
     qint64 m_runDelayNs = 0;
     qint64 m_longest = 0;
     qint64 m_longestOwn = 0;
+    qint64 m_longestOwnEnd = 0;
 };
 
 // Time this thread has spent runnable but waiting for a CPU, in ns (Linux schedstat); 0 where
