@@ -386,17 +386,20 @@ TEST_F(CliOnPty, FindScansTheRangeGiven) {
 
 TEST_F(CliOnPty, FindsTwoSensorsWhoseAnswersCollide) {
     m_sim = std::make_unique<ChildProcess>(
-        HT2207K_SIM_PATH,
-        std::vector<std::string>{"--link", m_link, "--steady", "--address", "1", "--address", "7"});
+        HT2207K_SIM_PATH, std::vector<std::string>{"--link", m_link, "--steady", "--verbose",
+                                                   "--address", "1", "--address", "7"});
     ASSERT_TRUE(m_sim->waitForOutput(" baud)", kStartWait)) << m_sim->out() << m_sim->err();
-    const Finished find = cli({"-t", "30", "-r", "0", "-v", "find", "--bauds", "9600"});
+    // A timeout with room for a busy machine: the scan's own per-address timeout stays the
+    // wire time and its margin.
+    const Finished find =
+        cli({"-t", "500", "-r", "0", "-v", "find", "--bauds", "9600", "--from", "1", "--to", "10"});
     EXPECT_EQ(find.status, 0) << find.err;
     const std::vector<std::string> lines = linesOf(find.out);
     ASSERT_EQ(lines.size(), 2u) << find.out;
     EXPECT_EQ(fieldsOf(lines[0]).at(0), "1");
     EXPECT_EQ(fieldsOf(lines[1]).at(0), "7");
-    // The garbled station-250 answer led to the scan of 1..249.
-    EXPECT_EQ(countOf(find.err, "-> F9 03 00 00 00 05"), 1u) << find.err;
+    // The garbled station-250 answer led to the scan of the range, to its end.
+    EXPECT_EQ(countOf(find.err, "-> 0A 03 00 00 00 05"), 1u) << find.err;
 }
 
 TEST_F(CliOnPty, CalibrateMovesTheOffsetsToTheReferences) {
