@@ -548,18 +548,19 @@ INSTANTIATE_TEST_SUITE_P(
     AfterAFailedStep, CalibrateRestores,
     ::testing::Values(
         // The temperature offset is on the sensor when the humidity's write is refused.
-        CalibrationFailure{"SecondWrite",
-                           [](const Bytes& r, int) { return r[1] == 0x06 && r[3] == 0x02; },
-                           {static_cast<std::uint16_t>(-50), 100, 30},
-                           {"writing the humidity offset 1.00 %RH failed",
-                            "wrote the old temperature offset 0.30 °C back"}},
+        // The refused write may have been taken all the same: both go back.
+        CalibrationFailure{
+            "SecondWrite",
+            [](const Bytes& r, int writes) { return r[1] == 0x06 && r[3] == 0x02 && writes == 1; },
+            {static_cast<std::uint16_t>(-50), 100, 30, static_cast<std::uint16_t>(-50)},
+            {"writing the humidity offset 1.00 %RH failed"}},
         // Both offsets are on the sensor when the reading after them is refused.
         CalibrationFailure{
             "Resample",
             [](const Bytes& r, int writes) { return r[1] == 0x03 && writes == 2; },
             {static_cast<std::uint16_t>(-50), 100, 30, static_cast<std::uint16_t>(-50)},
-            {"wrote the old temperature offset 0.30 °C back",
-             "wrote the old humidity offset -0.50 %RH back"}}),
+            {"wrote the old offsets back and read them back: temperature 0.30 °C, humidity "
+             "-0.50 %RH"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliOnPty, Rs485OnALineWithoutItIsANoteNotAFailure) {
@@ -629,8 +630,7 @@ TEST_F(CliOnPty, OutputThatCannotBeWrittenExitsOneInEveryCommand) {
             << args.front() << ": " << full.err;
         // The watch ends at its first reading instead of polling on for nobody.
         if (args.front() == "watch") {
-            EXPECT_NE(full.err.find("watch: 1 request, 1 answered"), std::string::npos)
-                << full.err;
+            EXPECT_NE(full.err.find("watch: 1 request, 1 answered"), std::string::npos) << full.err;
         }
     }
 }

@@ -148,7 +148,7 @@ TEST_F(LogFile, AnEarlierLogSavedOnWindowsWithABomAndCrlfIsStillALog) {
     earlier.close();
     openLog();
     log.write(at(0), TrafficDirection::TX, kRead);
-    const QStringList lines = linesOf(path);
+    const QStringList lines = written();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(",TX,01 03 00 00 00 05 85 C9,,,,,")) << lines[1].toStdString();
 }
@@ -167,6 +167,7 @@ TEST_F(LogFile, OnlyARegularFileIsALogAndASymlinkIsFollowedOnlyToOne) {
     TrafficLog throughLink;
     ASSERT_TRUE(throughLink.open(dir.filePath("link"), &error)) << error.toStdString();
     throughLink.write(at(0), TrafficDirection::TX, kRead);
+    EXPECT_TRUE(throughLink.waitWritten(kWriteWait));
     EXPECT_EQ(linesOf(path).size(), 2);
 }
 
