@@ -4,8 +4,8 @@
 # disk did not take are counted; a new file begun on the full disk gets its header with the
 # first row that fits:
 #   disk_full_test.sh SIM CLI
-# The file system is a tmpfs of 64 KiB; without the right to mount one (root) the test exits
-# 77 (skipped). Unmounts what it mounted; stops exactly the processes it started.
+# The file system is a tmpfs of 64 KiB; without the right to mount one (root, or sudo without
+# a password) the test exits 77 (skipped). Unmounts what it mounted; stops exactly the processes it started.
 set -uo pipefail
 
 sim=$1
@@ -13,12 +13,12 @@ cli=$2
 source "$(dirname "$0")/../support/processes.sh"
 
 mkdir "$work/small"
-mount -t tmpfs -o size=64k tmpfs "$work/small" 2>"$work/mount.err" || {
+as_root mount -t tmpfs -o "size=64k,uid=$(id -u),gid=$(id -g)" tmpfs "$work/small" 2>"$work/mount.err" || {
     echo "SKIP: cannot mount a tmpfs: $(cat "$work/mount.err")"
     exit 77
 }
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid"; done
-      umount "$work/small"; cleanup' EXIT
+      as_root umount "$work/small"; cleanup' EXIT
 
 start_simulator "$sim" "$work/com1" --steady
 file=$work/small/readings.csv

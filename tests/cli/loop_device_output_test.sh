@@ -2,7 +2,7 @@
 # A block device given as ht2207k-cli -o (each format) or ht2207k --log: refused with exit 2,
 # its bytes unchanged. The device is a loop device over an image file:
 #   loop_device_output_test.sh CLI APP
-# Needs losetup and the right to set up a loop device (root); without them it exits 77
+# Needs losetup and the right to set up a loop device (root, or sudo without a password); without them it exits 77
 # (skipped). Detaches exactly the loop device it set up.
 set -uo pipefail
 
@@ -13,11 +13,11 @@ export QT_QPA_PLATFORM=offscreen
 
 command -v losetup >/dev/null || { echo "SKIP: losetup is not installed"; exit 77; }
 head -c 1048576 /dev/urandom >"$work/disk.img"
-loop=$(losetup --find --show "$work/disk.img" 2>"$work/losetup.err") || {
+loop=$(as_root losetup --find --show "$work/disk.img" 2>"$work/losetup.err") || {
     echo "SKIP: no loop device: $(cat "$work/losetup.err")"
     exit 77
 }
-trap 'losetup -d "$loop"; cleanup' EXIT
+trap 'as_root losetup -d "$loop"; cleanup' EXIT
 cp "$work/disk.img" "$work/before.img"
 
 for format in csv json text; do

@@ -2,7 +2,7 @@
 // again: every line of the log stays whole, the header is there once, the lines the disk did
 // not take are counted, and lines go in again once there is room. The real window, dispatcher
 // and Qt serial link in this process, ht2207k-sim as a child; the file system a 64 KiB tmpfs.
-// Without the right to mount one (root) the test exits 77 (skipped).
+// Without the right to mount one (root, or sudo without a password) the test exits 77 (skipped).
 
 #include "runningtool.h"
 #include "sensoroncom1.h"
@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -38,9 +39,14 @@ void fill(const QString& path) {
     }
 }
 
-bool run(const QString& program, const QStringList& args) {
+// Runs a command that needs root directly when the test is root, else through sudo without a
+// password prompt, as on a CI machine whose user may use sudo.
+bool runAsRoot(const QString& program, const QStringList& args) {
     QProcess process;
-    process.start(program, args);
+    if (::geteuid() == 0)
+        process.start(program, args);
+    else
+        process.start("sudo", QStringList{"-n", program} + args);
     return process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -90,13 +96,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_mount = dir.path();
-    if (!run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", g_mount})) {
+    const QString owner = QString("uid=%1,gid=%2").arg(::getuid()).arg(::getgid());
+    if (!runAsRoot("mount", {"-t", "tmpfs", "-o", "size=64k," + owner, "tmpfs", g_mount})) {
         std::printf("SKIP: cannot mount a tmpfs at %s\n", qPrintable(g_mount));
         return 77;
     }
     TrafficLogDiskFullTest test;
     const int status = QTest::qExec(&test, argc, argv);
-    run("umount", {g_mount});
+    runAsRoot("umount", {g_mount});
     return status;
 }
 

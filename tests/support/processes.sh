@@ -23,6 +23,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# as_root COMMAND...: runs a command that needs root (mount, losetup) as root: directly when
+# the test already is, else through sudo without a password prompt, as on a CI machine whose
+# user may use sudo; it fails where neither is possible.
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo -n "$@"; fi
+}
+
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
