@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 run_suite() {
     local dir=$1
     shift
+    # ctest takes the JUnit file's path as relative to the build directory.
     local junit="$dir/Testing/suite-junit.xml"
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" "$@"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure \
+        --output-junit Testing/suite-junit.xml "$@"
     if [ "${CI:-}" = true ]; then
         local skipped
         skipped=$(sed -n 's/.*<testcase name="\([^"]*\)".* status="notrun".*/\1/p' "$junit")
