@@ -11,7 +11,8 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
     socat mbpoll
-    libmodbus-dev
+    libmodbus-dev libmosquitto-dev
+    mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb
     desktop-file-utils file
     lintian appstream man-db
     libclang-rt-14-dev
