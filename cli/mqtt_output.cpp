@@ -9,7 +9,8 @@ namespace ht2207k::cli {
 
 namespace {
 
-constexpr std::size_t kWindow = 20; // libmosquitto's own default for QoS 1 in flight
+// Readings handed to libmosquitto at once; beyond its own 20 in flight it holds them itself.
+constexpr std::size_t kWindow = 100;
 constexpr auto kCloseWait = std::chrono::seconds(3);
 
 } // namespace
@@ -124,12 +125,13 @@ bool MqttOutput::write(const StampedReading& reading) {
     m_queue.push_back({reading.address,
                        {mqttStateTopic(m_setup.options.prefix, m_setup.port, reading.address),
                         formatReading(reading, Format::Json)}});
-    sendQueued();
     return true;
 }
 
 void MqttOutput::cycleDone(const LineStatus& line) {
     std::lock_guard lock(m_mutex);
+    // A cycle's readings go together: the network thread wakes once for them, not per reading.
+    sendQueued();
     for (const AddressState& a : line.addresses) {
         bool& online = m_online[a.address];
         if (online == a.up)

@@ -16,8 +16,9 @@
 namespace ht2207k::cli {
 
 // watch --mqtt: each reading as a JSON state message (QoS 1), each sensor's availability and
-// the Home Assistant discovery configs (retained). While the broker is away the readings wait
-// in a queue of --mqtt-queue; when it is full the oldest is dropped and counted.
+// the Home Assistant discovery configs (retained). A cycle's readings are sent at its end.
+// While the broker is away they wait in a queue of --mqtt-queue; when it is full the oldest
+// is dropped and counted.
 class MqttOutput : public GatewayOutput {
 public:
     struct Setup {
