@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
-    socat mbpoll curl
+    socat mbpoll curl openssl
     libmodbus-dev libmosquitto-dev
     mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb
     desktop-file-utils file

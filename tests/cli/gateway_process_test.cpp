@@ -442,15 +442,15 @@ TEST_F(GatewayOnPty, ReadingsWhileTheBrokerIsAwayAreDeliveredOrCountedAsDropped)
     // Every reading arrived (QoS 1: maybe twice) or was counted as dropped, never both.
     std::set<std::string> times;
     const std::regex state(R"re(/state \{"time":"([^"]+)")re");
-        eventually(
-            [&] {
-                const std::string out = states->out();
-                times.clear();
-                for (std::sregex_iterator m(out.begin(), out.end(), state), end; m != end; ++m)
-                    times.insert((*m)[1]);
-                return times.size() + lost >= rows.size();
-            },
-            kStartWait);
+    eventually(
+        [&] {
+            const std::string out = states->out();
+            times.clear();
+            for (std::sregex_iterator m(out.begin(), out.end(), state), end; m != end; ++m)
+                times.insert((*m)[1]);
+            return times.size() + lost >= rows.size();
+        },
+        kStartWait);
     std::set<std::string> written;
     for (const auto& row : rows)
         written.insert(row[0]);
@@ -507,6 +507,40 @@ TEST_F(GatewayOnPty, APulledAdapterLeavesTheWatchRunningDownAndItsReadingsComeBa
         << availability->out();
     EXPECT_NE(contentOf(prom).find("ht2207k_up{port=\"COM1\",address=\"1\"} 0\n"),
               std::string::npos);
+}
+
+TEST_F(GatewayOnPty, MqttsVerifiesTheBrokersCertificateAndName) {
+    const int tlsPort = freeLoopbackPort();
+    ASSERT_EQ(startMosquittoWithTls(m_broker, m_dir, freeLoopbackPort(), tlsPort), "");
+    ChildProcess* states = subscribe("ht2207k/+/state");
+    ASSERT_TRUE(states);
+    ASSERT_TRUE(startSim());
+    const std::string ca = (m_dir / "ca.pem").string();
+    const auto gateway = [&](const std::string& host, std::vector<std::string> extra) {
+        std::vector<std::string> args{"watch", "-i", "100", "--mqtt",
+                                      "mqtts://" + host + ":" + std::to_string(tlsPort)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<ChildProcess>(HT2207K_CLI_PATH, onLink(args));
+    };
+
+    // Signed by the CA given and issued for the name asked: connected, readings arrive.
+    auto trusted = gateway("localhost", {"--mqtt-cafile", ca});
+    EXPECT_TRUE(trusted->waitForError("mqtt: connected to mqtts://localhost:", kStartWait))
+        << trusted->err();
+    EXPECT_TRUE(states->waitForOutput("0 ht2207k/ttyHT_1/state {\"time\":", kStartWait));
+    trusted->signal(SIGTERM);
+    EXPECT_EQ(trusted->waitExit(kStartWait), 0) << trusted->err();
+
+    // The system's CAs do not know the test's CA; 127.0.0.1 is not the certificate's name.
+    for (const auto& [host, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"localhost", {}}, {"127.0.0.1", {"--mqtt-cafile", ca}}}) {
+        const auto refused = gateway(host, extra);
+        EXPECT_TRUE(refused->waitForError("trying again, after 1 s up to every 60 s", kStartWait))
+            << refused->err();
+        EXPECT_EQ(refused->err().find("mqtt: connected"), std::string::npos) << refused->err();
+        refused->signal(SIGTERM);
+        EXPECT_EQ(refused->waitExit(kStartWait), 0) << refused->err();
+    }
 }
 
 } // namespace

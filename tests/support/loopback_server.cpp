@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
@@ -23,6 +24,13 @@ sockaddr_in loopback(int port) {
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
+}
+
+// mosquitto started as root turns itself into the user "mosquitto", who cannot read the
+// test's folder: it stays whoever runs the test.
+std::string mosquittoUser() {
+    const passwd* me = getpwuid(geteuid());
+    return std::string("user ") + (me ? me->pw_name : "root") + "\n";
 }
 
 } // namespace
@@ -103,13 +111,47 @@ bool LoopbackServer::stop() {
 std::string startMosquitto(LoopbackServer& server, const std::filesystem::path& dir, int port) {
     const std::string program = requireTool("mosquitto");
     const auto config = dir / "mosquitto.conf";
-    std::ofstream(config) << "listener " << port << " 127.0.0.1\n"
+    std::ofstream(config) << mosquittoUser() << "listener " << port << " 127.0.0.1\n"
                           << "allow_anonymous true\n"
                           << "persistence true\n"
                           << "persistence_location " << dir.string() << "/\n"
                           << "log_dest stderr\n"
                           << "log_type error\n";
     return server.start(program, {"-c", config.string()}, port);
+}
+
+std::string startMosquittoWithTls(LoopbackServer& server, const std::filesystem::path& dir,
+                                  int port, int tlsPort) {
+    const std::string program = requireTool("mosquitto");
+    const std::string openssl = requireTool("openssl");
+    // A CA, and a server certificate it signs for the name localhost only.
+    const std::string make =
+        "set -e; cd \"$1\"; o=\"$0\";"
+        "$o req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ht2207k-test-ca "
+        "  -keyout ca.key -out ca.pem 2>/dev/null;"
+        "$o req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server.key "
+        "  -out server.csr 2>/dev/null;"
+        "printf 'subjectAltName=DNS:localhost\\n' > san.ext;"
+        "$o x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+        "  -extfile san.ext -out server.pem 2>/dev/null";
+    const Finished made = runProgram("/bin/sh", {"-c", make, openssl, dir.string()});
+    if (made.status != 0)
+        return "openssl could not make the test certificates: " + made.err;
+    const auto config = dir / "mosquitto.conf";
+    std::ofstream(config) << mosquittoUser() << "per_listener_settings false\n"
+                          << "allow_anonymous true\n"
+                          << "log_dest stderr\n"
+                          << "log_type error\n"
+                          << "listener " << port << " 127.0.0.1\n"
+                          << "listener " << tlsPort << " 127.0.0.1\n"
+                          << "cafile " << (dir / "ca.pem").string() << "\n"
+                          << "certfile " << (dir / "server.pem").string() << "\n"
+                          << "keyfile " << (dir / "server.key").string() << "\n";
+    const std::string failure = server.start(program, {"-c", config.string()}, port);
+    if (failure.empty() && !acceptsConnections(tlsPort, kStartWait))
+        return "mosquitto does not listen for TLS on " + std::to_string(tlsPort) + ": " +
+               server.process()->err();
+    return failure;
 }
 
 std::string startNodeExporter(LoopbackServer& server, const std::filesystem::path& folder,

@@ -41,6 +41,10 @@ private:
 // mosquitto on 127.0.0.1:port, anonymous, its retained messages and sessions kept in `dir`
 // across a restart.
 std::string startMosquitto(LoopbackServer& server, const std::filesystem::path& dir, int port);
+// The same with a TLS listener on `tlsPort` besides the plain one, its certificate for
+// "localhost" signed by a CA of the test's own, made in `dir` (ca.pem) with openssl.
+std::string startMosquittoWithTls(LoopbackServer& server, const std::filesystem::path& dir,
+                                  int port, int tlsPort);
 // node_exporter serving only the textfile collector of `folder`.
 std::string startNodeExporter(LoopbackServer& server, const std::filesystem::path& folder,
                               int port);
