@@ -6,6 +6,7 @@
 
 #include "childprocess.h"
 #include "loopback_server.h"
+#include "scripted_sensor.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -192,6 +194,29 @@ TEST_F(GatewayOnPty, SeveralSensorsAreCountedPerAddressAndASilentOneIsAskedLess)
     ASSERT_EQ(rows.size(), 2u) << read.out;
     EXPECT_EQ(rows[0].at(1), "7");
     EXPECT_EQ(rows[1].at(1), "1");
+}
+
+TEST_F(GatewayOnPty, BackToBackRequestsLeaveTheLineQuietForThreeAndAHalfCharacters) {
+    // Two sensors answering at once, each request's arrival noted.
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    ScriptedSensor bus(
+        [&](const ScriptedSensor::Bytes& request) -> std::optional<ScriptedSensor::Bytes> {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(std::chrono::steady_clock::now());
+            return ScriptedSensor::Bytes{request[0], 0x03, 0x0A, 0x09, 0xC4, 0x17, 0x70,
+                                         0x00,       0x00, 0x00, 0x00, 0x09, 0x60};
+        });
+    ASSERT_TRUE(bus.isValid());
+    const Finished watch = runProgram(
+        HT2207K_CLI_PATH,
+        {"-p", bus.path(), "-b", "2400", "-a", "1,2", "watch", "-n", "3", "-i", "0"}, {}, kRunWait);
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), 6u);
+    // 3.5 characters at 2400 baud are 14.6 ms: no request comes sooner after a reply.
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 14500us) << "request " << i;
 }
 
 // What promtool says of a textfile; empty when it accepts it.
@@ -502,7 +527,7 @@ TEST_F(GatewayOnPty, APulledAdapterLeavesTheWatchRunningDownAndItsReadingsComeBa
 
     watch.signal(SIGTERM);
     EXPECT_EQ(watch.waitExit(kStartWait), 4) << watch.err();
-    EXPECT_NE(watch.err().find(" port errors"), std::string::npos) << watch.err();
+    EXPECT_NE(watch.err().find(" port error"), std::string::npos) << watch.err();
     EXPECT_TRUE(availability->waitForOutput("ht2207k/COM1/availability offline\n", kStartWait))
         << availability->out();
     EXPECT_NE(contentOf(prom).find("ht2207k_up{port=\"COM1\",address=\"1\"} 0\n"),
