@@ -160,8 +160,9 @@ protected:
 };
 
 TEST_F(GatewayOnPty, SeveralSensorsAreCountedPerAddressAndASilentOneIsAskedLess) {
-    ASSERT_TRUE(startSim({"--address", "1", "--address", "7", "--verbose"}));
-    // 9 is on no sensor: every request to it goes unanswered.
+    // 9 waits at another baud rate, so every request to it goes unanswered.
+    ASSERT_TRUE(startSim({"--address", "1", "--address", "7", "--address", "9", "--baud", "9600",
+                          "--baud", "9600", "--baud", "19200", "--verbose"}));
     const Finished watch = cli({"-a", "1,7", "-a", "9", "-t", "30", "-r", "0", "-f", "csv", "watch",
                                 "-n", "14", "-i", "0"});
     EXPECT_EQ(watch.status, 4) << watch.err;
