@@ -81,6 +81,7 @@ std::string MqttLink::start(const Settings& settings, Events events) {
             std::lock_guard lock(link->m_mutex);
             link->m_delay = kFirstDelay;
         }
+        link->m_connected = true;
         printError("mqtt: connected to " + brokerName(link->m_settings.broker));
         if (link->m_events.connected)
             link->m_events.connected();
@@ -123,27 +124,25 @@ void MqttLink::run() {
     const MqttBroker& b = m_settings.broker;
     bool first = true;
     std::string lastCause;
-    while (true) {
-        if (stopping())
-            return;
-        const int rc =
-            first ? mosquitto_connect(m_client, b.host.c_str(), b.port, m_settings.keepaliveSeconds)
-                  : mosquitto_reconnect(m_client);
+    while (!stopping()) {
+        // Without blocking: a broker that does not answer the connection holds up no stop.
+        const int rc = first ? mosquitto_connect_async(m_client, b.host.c_str(), b.port,
+                                                       m_settings.keepaliveSeconds)
+                             : mosquitto_reconnect_async(m_client);
         first = false;
         int loop = rc;
-        bool saidGoodbye = false;
         // The network loop until the connection breaks or stop() says goodbye. Its wait is
         // long: libmosquitto wakes it for the keepalive and for every message queued.
-        while (loop == MOSQ_ERR_SUCCESS) {
-            if (!saidGoodbye && stopping()) {
-                // stop() came while connecting: its goodbye found no connection.
-                mosquitto_disconnect(m_client);
-                saidGoodbye = true;
-            }
+        while (loop == MOSQ_ERR_SUCCESS && !stopping())
             loop = mosquitto_loop(m_client, 3600 * 1000, 1);
-        }
-        if (stopping())
+        if (stopping()) {
+            // Sends the goodbye stop() queued, within a bound.
+            for (int i = 0; i < 3 && mosquitto_loop(m_client, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
+            }
             return;
+        }
+        if (m_connected.exchange(false))
+            lastCause.clear();
         const std::string cause =
             loop == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(loop);
         if (cause != lastCause)
@@ -177,7 +176,7 @@ void MqttLink::stop() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    // A goodbye ends the network loop; the broker then keeps the Last Will to itself.
+    // The goodbye wakes the network loop; the broker then keeps the Last Will to itself.
     mosquitto_disconnect(m_client);
     m_thread.join();
 }

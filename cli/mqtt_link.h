@@ -2,6 +2,7 @@
 
 #include "cli/mqtt_options.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -64,6 +65,7 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::chrono::seconds m_delay{1};
+    std::atomic<bool> m_connected{false}; // since the last break, for its message
 };
 
 } // namespace ht2207k::cli
