@@ -17,19 +17,20 @@ std::string number(double value) {
     return ec == std::errc{} ? std::string(buffer, end) : std::string("NaN");
 }
 
+// Appends in place: the file is written anew after every cycle, a few dozen lines a sensor.
 class Writer {
 public:
-    explicit Writer(const LineStatus& line) : m_line(line) {}
-
-    void family(const char* name, const char* type, const char* help) {
-        m_text +=
-            std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+    explicit Writer(const LineStatus& line) : m_line(line), m_port(prometheusLabel(line.port)) {
+        m_text.reserve(1024 + 2048 * line.addresses.size());
     }
-    void sample(const std::string& name, const AddressState& a, const std::string& value,
-                const std::string& extraLabel = {}) {
-        m_text += name + "{port=\"" + prometheusLabel(m_line.port) + "\",address=\"" +
-                  std::to_string(a.address) + "\"" + (extraLabel.empty() ? "" : ",") + extraLabel +
-                  "} " + value + "\n";
+
+    void family(std::string_view name, std::string_view type, std::string_view help) {
+        append({"# HELP ", name, " ", help, "\n# TYPE ", name, " ", type, "\n"});
+    }
+    void sample(std::string_view name, const AddressState& a, std::string_view value,
+                std::string_view extraLabel = {}) {
+        append({name, "{port=\"", m_port, "\",address=\"", std::to_string(a.address), "\"",
+                extraLabel.empty() ? "" : ",", extraLabel, "} ", value, "\n"});
     }
     // One family with a sample for every address that `value` gives one for.
     void gauge(const char* name, const char* help,
@@ -42,7 +43,13 @@ public:
     std::string take() { return std::move(m_text); }
 
 private:
+    void append(std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts)
+            m_text += part;
+    }
+
     const LineStatus& m_line;
+    const std::string m_port;
     std::string m_text;
 };
 
