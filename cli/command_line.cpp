@@ -22,7 +22,7 @@ Examples:
   ht2207k-cli ports
   ht2207k-cli -p /dev/ttyUSB0 read
   ht2207k-cli -p COM2 -f csv watch -i 60000 -o drift.csv
-  ht2207k-cli -p /dev/ttyUSB0 -a 1-5 watch -i 10000 --prometheus /var/lib/ht2207k/line.prom
+  ht2207k-cli -p /dev/ttyUSB0 -a 1-5 watch -i 10000 --prometheus /run/ht2207k/line1.prom
   ht2207k-cli -a 1,7 -f influx watch --mqtt mqtt://gateway@broker.local
   ht2207k-cli --config /etc/ht2207k/line1.conf watch
   ht2207k-cli -p /dev/ttyUSB0 find
