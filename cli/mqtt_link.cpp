@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 
 namespace ht2207k::cli {
 
@@ -104,7 +106,15 @@ std::string MqttLink::start(const Settings& settings, Events events) {
                     m->topic, std::string(static_cast<const char*>(m->payload),
                                           static_cast<std::size_t>(std::max(m->payloadlen, 0))));
         });
+    // The stop signals go to the watch's own thread: the network thread starts with them
+    // blocked and keeps them so.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     m_thread = std::thread(&MqttLink::run, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return {};
 }
 
