@@ -59,6 +59,7 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                ",\"sd_after\":" + deviationText(r.deviationAfter) + ",\"change\":" + change +
                ",\"tolerance\":" + hundredthsText(r.tolerance) +
                ",\"result\":" + jsonString(verdictKey(r.verdict)) + "}";
+    case Format::Influx: // refused for calibrate on the command line
     case Format::Text:
         break;
     }

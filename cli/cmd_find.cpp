@@ -71,7 +71,8 @@ struct Search {
 
     void print(int address, const std::vector<std::uint8_t>& reply) {
         progress.clear();
-        output.write({std::chrono::system_clock::now(), address, readingIn(reply)});
+        output.write(
+            {std::chrono::system_clock::now(), address, readingIn(reply), portLabel(options.port)});
         foundHere.insert(address);
         ++found;
     }

@@ -13,12 +13,20 @@ int runRead(const GlobalOptions& options) {
     SensorLine line;
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
-    const std::optional<SensorReading> reading = readSensor(line, options.address, options.retries);
-    if (!reading)
-        return stopRequested() ? stoppedStatus() : kExitNoReply;
     ReadingOutput output(options.format);
-    output.write({std::chrono::system_clock::now(), options.address, *reading});
-    return kExitDone;
+    bool allAnswered = true;
+    for (const int address : options.addresses) {
+        const std::optional<SensorReading> reading = readSensor(line, address, options.retries);
+        if (stopRequested())
+            return stoppedStatus();
+        if (!reading) {
+            allAnswered = false;
+            continue;
+        }
+        output.write(
+            {std::chrono::system_clock::now(), address, *reading, portLabel(options.port)});
+    }
+    return allAnswered ? kExitDone : kExitNoReply;
 }
 
 } // namespace ht2207k::cli

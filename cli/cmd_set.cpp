@@ -132,7 +132,8 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
         return kExitNotApplied;
     }
     ReadingOutput output(options.format);
-    output.write({std::chrono::system_clock::now(), options.address, reading});
+    output.write(
+        {std::chrono::system_clock::now(), options.address, reading, portLabel(options.port)});
     return kExitDone;
 }
 

@@ -1,12 +1,14 @@
 #include "cli/commands.h"
 
+#include "cli/address_state.h"
 #include "cli/exit_status.h"
+#include "cli/gateway_outputs.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace ht2207k::cli {
 
@@ -14,90 +16,150 @@ using namespace modbus;
 
 namespace {
 
-struct Tally {
-    long requests = 0;
-    long answered = 0;
-    long timeouts = 0;
-    long badReplies = 0;
-    long portErrors = 0;
+using Clock = std::chrono::steady_clock;
 
-    void count(ReplyError error) {
-        ++requests;
-        if (error == ReplyError::None)
-            ++answered;
-        else if (error == ReplyError::Timeout)
-            ++timeouts;
-        else if (error == ReplyError::LineError)
-            ++portErrors;
-        else
-            ++badReplies;
+// While the port is gone, a new open is tried at most this often, so -i 0 does not spin.
+constexpr auto kReopenEvery = std::chrono::seconds(1);
+
+// Sleeps until the cycle's start, or less when a stop is requested; true when the time came.
+bool waitForCycle(Clock::time_point start) {
+    return waitForStopOrDeadline(start);
+}
+
+// One watch: the line, its sensors' states and the outputs they feed.
+class Watch {
+public:
+    Watch(const GlobalOptions& options, SensorLine& line, LineStatus& status,
+          GatewayOutputs& outputs)
+        : m_options(options), m_line(line), m_status(status), m_outputs(outputs) {}
+
+    // One cycle: every address that is due, in turn.
+    void cycle(long n) {
+        if (!m_lineUp)
+            reopen();
+        for (AddressState& a : m_status.addresses) {
+            if (stopRequested() || m_outputLost)
+                return;
+            if (isDue(a, n))
+                ask(a, n);
+        }
     }
+    bool lineUp() const { return m_lineUp; }
+    bool outputLost() const { return m_outputLost; }
+
+private:
+    void reopen() {
+        const std::string error = lineOpenError(m_options, m_line);
+        m_lineUp = error.empty();
+        if (m_lineUp)
+            printError("the port is back: " + m_line.device());
+        else if (error != m_openError)
+            printError(error + "; trying again every cycle");
+        m_openError = error;
+    }
+
+    void ask(AddressState& a, long n) {
+        ++m_requests;
+        if (!m_lineUp) {
+            recordFailure(a, n, ReplyError::LineError);
+            return;
+        }
+        const auto sent = Clock::now();
+        const Outcome outcome = cli::ask(m_line, readFrame(a.address), m_options.retries);
+        if (outcome.stopped) {
+            --m_requests; // a request cut short by the stop is not counted
+            return;
+        }
+        if (outcome.ok()) {
+            const StampedReading reading{std::chrono::system_clock::now(), a.address,
+                                         readingIn(outcome.reply), m_status.port};
+            if (recordAnswer(a, n, reading.reading, Clock::now() - sent, reading.time) ==
+                ScheduleChange::Back)
+                printError("address " + std::to_string(a.address) +
+                           " answers again; it is asked every cycle");
+            // Readings that go nowhere are not worth the polling: the watch ends, status 1.
+            m_outputLost = !m_outputs.write(reading) || m_outputLost;
+            return;
+        }
+        printError("request " + std::to_string(m_requests) + ": " +
+                   failureMessage(outcome, m_line, a.address));
+        if (recordFailure(a, n, outcome.error) == ScheduleChange::Slowed)
+            printError("address " + std::to_string(a.address) + " did not answer in " +
+                       std::to_string(kSilentCycles) + " cycles; it is asked every " +
+                       std::to_string(kSilentEvery) + "th cycle until it answers");
+        // A pulled adapter: the port is opened anew, and COMn resolved anew, from the next
+        // cycle on, as the adapter may come back as another device node.
+        if (outcome.error == ReplyError::LineError) {
+            m_line.close();
+            m_lineUp = false;
+            m_openError.clear();
+        }
+    }
+
+    const GlobalOptions& m_options;
+    SensorLine& m_line;
+    LineStatus& m_status;
+    GatewayOutputs& m_outputs;
+    bool m_lineUp = true;
+    bool m_outputLost = false;
+    std::string m_openError;
+    long m_requests = 0;
 };
-
-std::string counted(long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-void printSummary(const Tally& t) {
-    std::string summary = "watch: " + counted(t.requests, "request", "requests") + ", " +
-                          std::to_string(t.answered) + " answered, " +
-                          counted(t.timeouts, "timeout", "timeouts") + ", " +
-                          counted(t.badReplies, "bad reply", "bad replies");
-    if (t.portErrors > 0)
-        summary += ", " + counted(t.portErrors, "port error", "port errors");
-    printError(summary);
-}
 
 } // namespace
 
 int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
-    ReadingOutput output(options.format);
-    if (!watch.file.empty()) {
-        if (const std::string cause = output.appendTo(watch.file); !cause.empty()) {
-            printError(cause);
-            return kExitUsage;
-        }
+    LineStatus status = lineOf(portLabel(options.port), options.addresses);
+    std::string error;
+    const std::unique_ptr<GatewayOutputs> outputs =
+        GatewayOutputs::make(options, watch, status, error);
+    if (!outputs) {
+        printError(error);
+        return kExitUsage;
     }
     SensorLine line;
-    if (const int status = openSensorLine(options, line); status != kExitDone)
-        return status;
-
-    Tally tally;
-    const auto interval = std::chrono::milliseconds(watch.intervalMs);
-    auto next = std::chrono::steady_clock::now();
-    while (!stopRequested() && (watch.count == 0 || tally.requests < watch.count)) {
-        if (tally.requests > 0 && !waitForStopOrDeadline(next))
-            break;
-        next += interval;
-        const Outcome outcome = ask(line, readFrame(options.address), options.retries);
-        if (outcome.stopped)
-            break; // a request cut short by the stop is not counted
-        tally.count(outcome.error);
-        if (outcome.ok()) {
-            // Readings that go nowhere are not worth the polling: the watch ends, status 1.
-            if (!output.write(
-                    {std::chrono::system_clock::now(), options.address, readingIn(outcome.reply)}))
-                break;
-        } else {
-            printError("request " + std::to_string(tally.requests) + ": " +
-                       failureMessage(outcome, line, options.address));
-            // An adapter pulled and plugged back in is a new device node: open it again.
-            if (outcome.error == ReplyError::LineError) {
-                if (const std::string cause = line.reopen(options.baud); !cause.empty())
-                    printError("cannot open " + line.device() + " again: " + cause);
-            }
-        }
-        // After a long stall the next request goes out at once, not in a burst.
-        next = std::max(next, std::chrono::steady_clock::now());
+    if (const int opened = openSensorLine(options, line); opened != kExitDone) {
+        outputs->close(status);
+        return opened;
     }
-    printSummary(tally);
-    if (output.lostInFile() > 0)
-        printError(counted(output.lostInFile(), "reading", "readings") + " did not reach " +
+
+    Watch poller(options, line, status, *outputs);
+    const auto period = std::chrono::milliseconds(watch.intervalMs);
+    auto start = Clock::now();
+    for (long n = 0;
+         !stopRequested() && !poller.outputLost() && (watch.count == 0 || n < watch.count); ++n) {
+        if (n > 0 && !waitForCycle(start))
+            break;
+        const auto began = Clock::now();
+        poller.cycle(n);
+        ++status.cycles;
+        // A cycle longer than the period starts the next one at once and counts as late.
+        start += period;
+        const auto now = Clock::now();
+        if (now > start) {
+            if (period.count() > 0)
+                ++status.lateCycles;
+            start = now;
+        }
+        if (!poller.lineUp())
+            start = std::max(start, began + kReopenEvery);
+        outputs->cycleDone(status);
+    }
+    markAllDown(status);
+    outputs->close(status);
+    for (const std::string& summary : summaryLines(status, outputs->mqttDropped()))
+        printError(summary);
+    const ReadingOutput& stream = outputs->stream();
+    if (stream.lostInFile() > 0)
+        printError(counted(stream.lostInFile(), "reading", "readings") + " did not reach " +
                    watch.file);
-    if (tally.answered != tally.requests)
+    const bool allAnswered = std::ranges::all_of(status.addresses, [](const AddressState& a) {
+        return a.count(RequestOutcome::Ok) == a.total();
+    });
+    if (!allAnswered)
         return kExitNoReply;
     // A script that logs to a file must not read success when the file misses readings.
-    return output.lostInFile() > 0 ? kExitOutputLost : kExitDone;
+    return stream.lostInFile() > 0 ? kExitOutputLost : kExitDone;
 }
 
 } // namespace ht2207k::cli

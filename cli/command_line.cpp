@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace ht2207k::cli {
 
 namespace {
@@ -20,6 +22,9 @@ Examples:
   ht2207k-cli ports
   ht2207k-cli -p /dev/ttyUSB0 read
   ht2207k-cli -p COM2 -f csv watch -i 60000 -o drift.csv
+  ht2207k-cli -p /dev/ttyUSB0 -a 1-5 watch -i 10000 --prometheus /run/ht2207k/line1.prom
+  ht2207k-cli -a 1,7 -f influx watch --mqtt mqtt://gateway@broker.local
+  ht2207k-cli --config /etc/ht2207k/line1.conf watch
   ht2207k-cli -p /dev/ttyUSB0 find
   ht2207k-cli -a 7 calibrate --temperature 23.40 --humidity 51.0
   ht2207k-cli set temperature-offset -0.25
@@ -27,8 +32,8 @@ Examples:
 
 // The global options' raw texts, checked once CLI11 has split the command line.
 struct GlobalTexts {
-    std::string port = "COM1", baud = "9600", address = "1", timeout = "500", retries = "2",
-                format = "text";
+    std::string port = "COM1", baud = "9600", timeout = "500", retries = "2", format = "text";
+    std::vector<std::string> addresses;
 };
 
 void addGlobalOptions(CLI::App& app, GlobalTexts& t, GlobalOptions& global) {
@@ -39,24 +44,50 @@ void addGlobalOptions(CLI::App& app, GlobalTexts& t, GlobalOptions& global) {
         ->type_name("PORT");
     app.add_option("-b,--baud", t.baud, "2400, 4800, 9600 or 19200; default 9600")
         ->type_name("RATE");
-    app.add_option("-a,--address", t.address, "1 to 250; default 1")->type_name("N");
+    app.set_config("--config", "", "take options from FILE (TOML or INI), by their long names")
+        ->type_name("FILE");
+    app.add_option("-a,--address", t.addresses,
+                   "1 to 250, or several for read and watch: 1,2,7 or 1-5, or -a given again; "
+                   "default 1")
+        ->type_name("N")
+        ->expected(1)
+        ->take_all();
     app.add_option("-t,--timeout", t.timeout,
                    "reply timeout of one try in ms, 10 to 10000; default 500")
         ->type_name("MS");
     app.add_option("-r,--retries", t.retries,
                    "further tries after a timeout or a bad reply, 0 to 10; default 2")
         ->type_name("N");
-    app.add_option("-f,--format", t.format, "text (default), csv or json")->type_name("FMT");
+    app.add_option("-f,--format", t.format, "text (default), csv, json or influx (line protocol)")
+        ->type_name("FMT");
     app.add_flag("--rs485", global.rs485,
                  "let the driver drive RTS for the adapter's direction, where it can");
     app.add_flag("-v,--verbose", global.verbose,
                  "every frame sent and received, in hex, on standard error");
 }
 
+// Each -a a list or range; every address once, in the order given.
+void checkAddresses(const std::vector<std::string>& texts, GlobalOptions& global, ValueChecks& c) {
+    global.addresses.clear();
+    for (const std::string& text : texts) {
+        std::vector<int> more;
+        if (!c.take(more, [&](std::string& e) { return parseAddressList(text, e); }))
+            return;
+        for (const int a : more) {
+            if (std::ranges::find(global.addresses, a) != global.addresses.end()) {
+                c.fail("--address " + std::to_string(a) + " is given twice");
+                return;
+            }
+            global.addresses.push_back(a);
+        }
+    }
+    global.address = global.addresses.front();
+}
+
 void checkGlobalOptions(const GlobalTexts& t, GlobalOptions& global, ValueChecks& c) {
     global.port = t.port;
     c.take(global.baud, [&](std::string& e) { return parseBaud(t.baud, "--baud", e); });
-    c.take(global.address, [&](std::string& e) { return parseAddress(t.address, e); });
+    checkAddresses(t.addresses.empty() ? std::vector<std::string>{"1"} : t.addresses, global, c);
     c.take(global.timeoutMs, [&](std::string& e) { return parseTimeout(t.timeout, e); });
     c.take(global.retries, [&](std::string& e) { return parseRetries(t.retries, e); });
     c.take(global.format, [&](std::string& e) { return parseFormat(t.format, e); });
@@ -65,6 +96,11 @@ void checkGlobalOptions(const GlobalTexts& t, GlobalOptions& global, ValueChecks
 }
 
 } // namespace
+
+void checkOneAddress(const Invocation& inv, ValueChecks& c) {
+    if (inv.global.addresses.size() > 1)
+        c.fail("only read and watch take several addresses; give one --address");
+}
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/mqtt_options.h"
 #include "cli/option_values.h"
 
 #include <optional>
@@ -11,9 +12,11 @@ namespace ht2207k::cli {
 // ht2207k-cli's command line: global options, then one verb and its own options.
 
 struct WatchOptions {
-    int intervalMs = 1000;
-    long count = 0; // 0: until Ctrl-C or SIGTERM
+    int intervalMs = 1000; // the period of a cycle, which asks every address once
+    long count = 0;        // cycles; 0: until Ctrl-C or SIGTERM
     std::string file;
+    std::string prometheusFile; // a node_exporter textfile, rewritten after every cycle
+    MqttOptions mqtt;
 };
 
 struct SetOptions {

@@ -59,6 +59,34 @@ std::optional<int> parseAddress(std::string_view text, std::string& error) {
                        error);
 }
 
+std::optional<std::vector<int>> parseAddressList(std::string_view text, std::string& error) {
+    const auto refuse = [&](std::string_view why) {
+        error = "--address takes addresses from 1 to 250 as N, N,M or N-M, each once" +
+                std::string(why) + ", not " + quoted(text);
+        return std::nullopt;
+    };
+    std::vector<int> addresses;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma - start);
+        const std::size_t dash = item.find('-');
+        const auto first = number<int>(item.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : number<int>(item.substr(dash + 1));
+        if (!first || !last || *first < kMinAddress || *last > kMaxAddress || *first > *last)
+            return refuse("");
+        for (int a = *first; a <= *last; ++a) {
+            if (std::ranges::find(addresses, a) != addresses.end())
+                return refuse(" (" + std::to_string(a) + " is there twice)");
+            addresses.push_back(a);
+        }
+        if (comma == std::string_view::npos)
+            return addresses;
+        start = comma + 1;
+    }
+}
+
 std::optional<int> parseTimeout(std::string_view text, std::string& error) {
     return ranged<int>(text, "--timeout", 10, 10000, "milliseconds from 10 to 10000", error);
 }
@@ -74,16 +102,24 @@ std::optional<Format> parseFormat(std::string_view text, std::string& error) {
         return Format::Csv;
     if (text == "json")
         return Format::Json;
-    error = "--format takes text, csv or json, not " + quoted(text);
+    if (text == "influx")
+        return Format::Influx;
+    error = "--format takes text, csv, json or influx, not " + quoted(text);
     return std::nullopt;
 }
 
 std::optional<int> parseInterval(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--interval", 50, 3600000, "milliseconds from 50 to 3600000", error);
+    return ranged<int>(text, "--interval", 0, 3600000, "milliseconds from 0 to 3600000", error);
 }
 
 std::optional<long> parseCount(std::string_view text, std::string& error) {
     return ranged<long>(text, "--count", 1, 1000000000L, "a count from 1 to 1000000000", error);
+}
+
+std::optional<long> parseCountIn(std::string_view text, std::string_view option, long lo, long hi,
+                                 std::string& error) {
+    return ranged<long>(text, option, lo, hi,
+                        "a count from " + std::to_string(lo) + " to " + std::to_string(hi), error);
 }
 
 std::optional<int> parseSamples(std::string_view text, std::string& error) {
@@ -154,6 +190,11 @@ std::optional<ScanRange> parseScanRange(const std::string& from, const std::stri
         return std::nullopt;
     }
     return range;
+}
+
+std::string portLabel(std::string_view port) {
+    const std::size_t slash = port.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
 }
 
 std::optional<int> comNumber(std::string_view port) {

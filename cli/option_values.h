@@ -12,12 +12,13 @@ namespace ht2207k::cli {
 // The command line's values and their checks. Each parse function returns the value, or
 // nothing with `error` naming the option and what it accepts.
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, Influx };
 
 struct GlobalOptions {
     std::string port = "COM1";
     int baud = 9600;
-    int address = 1;
+    int address = 1;                  // the first of `addresses`: set, find, calibrate
+    std::vector<int> addresses = {1}; // read and watch ask each in turn
     int timeoutMs = 500;
     int retries = 2;
     Format format = Format::Text;
@@ -32,12 +33,17 @@ struct ScanRange {
 
 std::optional<int> parseBaud(std::string_view text, std::string_view option, std::string& error);
 std::optional<int> parseAddress(std::string_view text, std::string& error);
+// "1,2,7", "1-5", "1-3,9", each address once, in the order given.
+std::optional<std::vector<int>> parseAddressList(std::string_view text, std::string& error);
 std::optional<int> parseTimeout(std::string_view text, std::string& error);
 std::optional<int> parseRetries(std::string_view text, std::string& error);
 std::optional<Format> parseFormat(std::string_view text, std::string& error);
 std::optional<int> parseInterval(std::string_view text, std::string& error);
 std::optional<long> parseCount(std::string_view text, std::string& error);
 std::optional<int> parseSamples(std::string_view text, std::string& error);
+// A whole number from lo to hi for `option`.
+std::optional<long> parseCountIn(std::string_view text, std::string_view option, long lo, long hi,
+                                 std::string& error);
 
 // An offset in hundredths, from "-10.00" to "10.00" (°C or %RH).
 std::optional<int> parseOffset(std::string_view text, std::string_view option, std::string& error);
@@ -50,6 +56,9 @@ std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string
 // --from and --to of find; either may be absent.
 std::optional<ScanRange> parseScanRange(const std::string& from, const std::string& to,
                                         std::string& error);
+
+// The port as a label for metrics and topics: the last part of a path ("ttyUSB0"), or COMn.
+std::string portLabel(std::string_view port);
 
 // "COM3" (any case) gives 3; anything else is not a COM name.
 std::optional<int> comNumber(std::string_view port);

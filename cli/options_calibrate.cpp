@@ -37,6 +37,9 @@ VerbOptions addCalibrateOptions(CLI::App& app) {
         ->type_name("N");
     return {calibrate, [t](Invocation& inv, ValueChecks& c) {
                 inv.verb = Invocation::Calibrate;
+                checkOneAddress(inv, c);
+                if (inv.global.format == Format::Influx)
+                    c.fail("calibrate prints text, csv or json, not influx points");
                 const bool temperature = t->temperatureGiven->count() > 0;
                 const bool humidity = t->humidityGiven->count() > 0;
                 if (!temperature && !humidity)

@@ -37,6 +37,7 @@ VerbOptions addFindOptions(CLI::App& app) {
         find->add_option("--to", t->to, "last address of the scan; default 249")->type_name("M");
     return {find, [t](Invocation& inv, ValueChecks& c) {
                 inv.verb = Invocation::Find;
+                checkOneAddress(inv, c);
                 inv.find.bauds = defaultFindBauds();
                 if (!t->bauds.empty())
                     c.take(inv.find.bauds,

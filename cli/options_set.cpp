@@ -18,6 +18,7 @@ VerbOptions addSetOptions(CLI::App& app) {
         sub->add_option("value", *value, "the new value")->type_name("VALUE");
     return {set, [=](Invocation& inv, ValueChecks& c) {
                 inv.verb = Invocation::Set;
+                checkOneAddress(inv, c);
                 if (*baud) {
                     inv.set.target = SetOptions::Baud;
                     c.take(inv.set.value,

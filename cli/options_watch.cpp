@@ -9,31 +9,87 @@ namespace {
 
 struct WatchTexts {
     std::string interval = "1000", count, file;
+    std::string mqttQueue = "10000", mqttKeepalive = "60";
+    bool noDiscovery = false;
     CLI::Option* countGiven = nullptr;
 };
+
+void addOutputOptions(CLI::App* watch, WatchTexts& t, WatchOptions& into) {
+    watch->add_option("-o,--output", t.file, "also append the readings to FILE")->type_name("FILE");
+    watch
+        ->add_option("--prometheus", into.prometheusFile,
+                     "rewrite FILE after every cycle as a node_exporter textfile")
+        ->type_name("FILE");
+    watch
+        ->add_option("--mqtt", into.mqtt.url,
+                     "publish to the broker at mqtt://[user@]host[:port] or mqtts://…")
+        ->type_name("URL");
+    watch
+        ->add_option("--mqtt-password-file", into.mqtt.passwordFile,
+                     "the broker password, the file's first line; else HT2207K_MQTT_PASSWORD")
+        ->type_name("FILE");
+    watch
+        ->add_option("--mqtt-cafile", into.mqtt.caFile,
+                     "the CA certificates that sign an mqtts:// broker's; default the system's")
+        ->type_name("FILE");
+    watch->add_option("--mqtt-prefix", into.mqtt.prefix, "first topic level; default ht2207k")
+        ->type_name("TOPIC");
+    watch
+        ->add_option("--mqtt-queue", t.mqttQueue,
+                     "readings held while the broker is away, 1 to 1000000, the oldest "
+                     "dropped first; default 10000")
+        ->type_name("N");
+    watch
+        ->add_option("--mqtt-keepalive", t.mqttKeepalive,
+                     "seconds, 5 to 3600; the broker says offline after 1.5 times that; "
+                     "default 60")
+        ->type_name("S");
+    watch->add_flag("--no-discovery", t.noDiscovery, "send no Home Assistant discovery configs");
+}
+
+void checkMqttOptions(const WatchTexts& t, MqttOptions& mqtt, ValueChecks& c) {
+    mqtt.discovery = !t.noDiscovery;
+    if (mqtt.url.empty())
+        return;
+    c.take(mqtt.broker, [&](std::string& e) { return parseMqttUrl(mqtt.url, e); });
+    c.take(mqtt.queue, [&](std::string& e) -> std::optional<std::size_t> {
+        const auto n = parseCountIn(t.mqttQueue, "--mqtt-queue", 1, 1000000, e);
+        return n ? std::optional<std::size_t>(*n) : std::nullopt;
+    });
+    c.take(mqtt.keepaliveSeconds, [&](std::string& e) -> std::optional<int> {
+        const auto n = parseCountIn(t.mqttKeepalive, "--mqtt-keepalive", 5, 3600, e);
+        return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+    });
+    if (mqtt.prefix.empty() || mqtt.prefix.find_first_of("+#") != std::string::npos)
+        c.fail("--mqtt-prefix takes a topic without + and #, not an empty one");
+}
 
 } // namespace
 
 VerbOptions addWatchOptions(CLI::App& app) {
     auto t = std::make_shared<WatchTexts>();
-    CLI::App* watch = app.add_subcommand("watch", "a reading every interval until the count or "
-                                                  "Ctrl-C; a summary at the end");
+    // The outputs' values go straight into these, then into the Invocation once checked.
+    auto outputs = std::make_shared<WatchOptions>();
+    CLI::App* watch = app.add_subcommand("watch", "a reading of every address each cycle until "
+                                                  "the count or Ctrl-C; a summary at the end");
     watch
         ->add_option("-i,--interval", t->interval,
-                     "ms between requests, 50 to 3600000; default 1000")
+                     "ms from the start of one cycle to the next, 0 (back to back) to 3600000; "
+                     "default 1000")
         ->type_name("MS");
     t->countGiven =
-        watch->add_option("-n,--count", t->count, "requests (answered or not)")->type_name("COUNT");
-    watch->add_option("-o,--output", t->file, "also append the readings to FILE")
-        ->type_name("FILE");
-    return {watch, [t](Invocation& inv, ValueChecks& c) {
+        watch->add_option("-n,--count", t->count, "cycles (answered or not)")->type_name("COUNT");
+    addOutputOptions(watch, *t, *outputs);
+    return {watch, [t, outputs](Invocation& inv, ValueChecks& c) {
                 inv.verb = Invocation::Watch;
+                inv.watch = *outputs;
                 c.take(inv.watch.intervalMs,
                        [&](std::string& e) { return parseInterval(t->interval, e); });
                 if (t->countGiven->count() > 0)
                     c.take(inv.watch.count,
                            [&](std::string& e) { return parseCount(t->count, e); });
                 inv.watch.file = t->file;
+                checkMqttOptions(*t, inv.watch.mqtt, c);
             }};
 }
 

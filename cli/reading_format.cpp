@@ -47,6 +47,16 @@ std::string jsonString(std::string_view text) {
     return out + "\"";
 }
 
+std::string influxTag(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ',' || c == '=' || c == ' ')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string formatReading(const StampedReading& r, Format format) {
     const std::string time = isoLocalTime(r.time);
     const std::string address = std::to_string(r.address);
@@ -63,6 +73,13 @@ std::string formatReading(const StampedReading& r, Format format) {
                ",\"temperature_c\":" + t + ",\"humidity_rh\":" + h +
                ",\"temperature_offset_c\":" + to + ",\"humidity_offset_rh\":" + ho +
                ",\"baud\":" + baud + "}";
+    case Format::Influx: {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(r.time.time_since_epoch()).count();
+        return "ht2207k,port=" + influxTag(r.port.empty() ? "-" : r.port) + ",address=" + address +
+               " temperature_c=" + t + ",humidity_rh=" + h + ",temperature_offset_c=" + to +
+               ",humidity_offset_rh=" + ho + ",baud=" + baud + "i " + std::to_string(ns);
+    }
     case Format::Text:
         break;
     }

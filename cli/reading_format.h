@@ -9,13 +9,15 @@
 
 namespace ht2207k::cli {
 
-// One reading as ht2207k-cli prints it: a line of text, a CSV row or a JSON object (JSON
-// Lines). Numbers carry two decimals and a point whatever the locale.
+// One reading as ht2207k-cli prints it: a line of text, a CSV row, a JSON object (JSON
+// Lines) or an InfluxDB line-protocol point. Numbers carry two decimals and a point whatever
+// the locale.
 
 struct StampedReading {
     std::chrono::system_clock::time_point time;
     int address = 1;
     modbus::SensorReading reading;
+    std::string port; // its label (portLabel), for the influx tags
 };
 
 // The line for one reading, without its newline.
@@ -29,6 +31,9 @@ std::string twoDecimals(double value);
 
 // A value kept in hundredths (an offset, an average), as twoDecimals gives it.
 std::string hundredthsText(int hundredths);
+
+// An InfluxDB line-protocol tag key or value: commas, equals signs and spaces escaped.
+std::string influxTag(std::string_view text);
 
 // A JSON string literal, quotes included.
 std::string jsonString(std::string_view text);

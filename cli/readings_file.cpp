@@ -26,6 +26,14 @@ const std::regex& textReading() {
     return layout;
 }
 
+const std::regex& influxReading() {
+    static const std::regex layout(R"(ht2207k,port=(\\.|[^ ,\\])+,address=\d+ temperature_c=)" +
+                                   kNumber + ",humidity_rh=" + kNumber +
+                                   ",temperature_offset_c=" + kNumber +
+                                   ",humidity_offset_rh=" + kNumber + R"(,baud=\d+i \d+)");
+    return layout;
+}
+
 } // namespace
 
 bool isReadingsFile(const serial::FileEnds& ends, Format format) {
@@ -34,6 +42,8 @@ bool isReadingsFile(const serial::FileEnds& ends, Format format) {
         return ends.firstLine == csvHeader();
     case Format::Json:
         return std::regex_match(ends.lastLine, jsonReading());
+    case Format::Influx:
+        return std::regex_match(ends.lastLine, influxReading());
     case Format::Text:
         break;
     }
@@ -41,10 +51,11 @@ bool isReadingsFile(const serial::FileEnds& ends, Format format) {
 }
 
 std::string notAReadingsFile(const std::string& path, Format format) {
-    const std::string why = format == Format::Csv
-                                ? "its first line is not the header \"" + csvHeader() + "\""
-                            : format == Format::Json ? "its last line is no reading in JSON"
-                                                     : "its last line is no reading as text";
+    const std::string why =
+        format == Format::Csv      ? "its first line is not the header \"" + csvHeader() + "\""
+        : format == Format::Json   ? "its last line is no reading in JSON"
+        : format == Format::Influx ? "its last line is no reading in line protocol"
+                                   : "its last line is no reading as text";
     return path + ": not a file of readings in this format (" + why +
            "); give a new file or an earlier one";
 }

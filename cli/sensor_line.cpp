@@ -140,7 +140,30 @@ void SensorLine::drain() {
     m_dirty = false;
 }
 
+std::chrono::microseconds SensorLine::frameGap() const {
+    // 3.5 characters of 10 bits; a fixed 1750 us above 19200 baud, as Modbus RTU has it.
+    const long baud = std::max(m_settings.baud, 1);
+    return std::chrono::microseconds(baud > 19200 ? 1750 : 35'000'000 / baud);
+}
+
 Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
+    // The line must be quiet for 3.5 characters after the last reply, or every station on the
+    // bus takes this request for the tail of that reply.
+    if (!waitForStopOrDeadline(m_quietFrom)) {
+        Exchange stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
+    Exchange result = exchangeNow(request, anyAddress);
+    // A try that heard nothing was quiet for its whole timeout, which counts towards the gap.
+    const auto silent = result.error == ReplyError::Timeout && result.reply.empty()
+                            ? std::chrono::microseconds(m_settings.timeoutMs * 1000)
+                            : std::chrono::microseconds(0);
+    m_quietFrom = Clock::now() + frameGap() - silent;
+    return result;
+}
+
+Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     Exchange result;
     if (!m_ctx) {
         result.error = ReplyError::LineError;

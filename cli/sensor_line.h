@@ -62,6 +62,8 @@ public:
     Exchange exchange(const modbus::Frame& request, bool anyAddress = false);
 
 private:
+    Exchange exchangeNow(const modbus::Frame& request, bool anyAddress);
+    std::chrono::microseconds frameGap() const;
     void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
     void closeLine();
     void drain();
@@ -70,7 +72,8 @@ private:
     serial::PortLock m_lock;
     LineSettings m_settings;
     std::string m_rs485Note;
-    bool m_dirty = false; // the last try left bytes that were no use
+    bool m_dirty = false;                                // the last try left bytes that were no use
+    std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };
 
 } // namespace ht2207k::cli

@@ -45,19 +45,24 @@ void printError(const std::string& message) {
     std::fflush(stderr);
 }
 
-int openSensorLine(const GlobalOptions& options, SensorLine& line) {
+std::string lineOpenError(const GlobalOptions& options, SensorLine& line) {
     std::string error;
     const std::string device = portDevice(options.port, error);
-    if (!error.empty()) {
-        printError(error);
-        return kExitPort;
-    }
+    if (!error.empty())
+        return error;
     const std::string cause =
         line.open({device, options.baud, options.timeoutMs, options.rs485, options.verbose});
     if (!cause.empty()) {
         const std::string named =
             device == options.port ? device : options.port + " (" + device + ")";
-        printError("cannot open " + named + ": " + cause + accessHint(device));
+        return "cannot open " + named + ": " + cause + accessHint(device);
+    }
+    return {};
+}
+
+int openSensorLine(const GlobalOptions& options, SensorLine& line) {
+    if (const std::string error = lineOpenError(options, line); !error.empty()) {
+        printError(error);
         return kExitPort;
     }
     if (!line.rs485Note().empty())

@@ -12,7 +12,10 @@ namespace ht2207k::cli {
 // "ht2207k-cli: MESSAGE" on standard error.
 void printError(const std::string& message);
 
-// Opens the port of -p at the options' rate. kExitDone, or kExitPort after saying why.
+// Opens the port of -p at the options' rate, COMn resolved anew each time (an adapter plugged
+// back in may be another device node). Empty on success, else why not in words.
+std::string lineOpenError(const GlobalOptions& options, SensorLine& line);
+// The same; kExitDone, or kExitPort after saying why.
 int openSensorLine(const GlobalOptions& options, SensorLine& line);
 
 // "stopped by SIGINT: WHAT" on standard error; the exit status for the signal (130, 143).

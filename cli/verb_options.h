@@ -17,6 +17,9 @@ struct VerbOptions {
     std::function<void(Invocation&, ValueChecks&)> check;
 };
 
+// For the verbs that talk to one sensor: fails when -a named several.
+void checkOneAddress(const Invocation& inv, ValueChecks& c);
+
 VerbOptions addPortsOptions(CLI::App& app);
 VerbOptions addReadOptions(CLI::App& app);
 VerbOptions addWatchOptions(CLI::App& app);

@@ -10,10 +10,11 @@ packages=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
-    socat mbpoll
-    libmodbus-dev
+    socat mbpoll curl openssl
+    libmodbus-dev libmosquitto-dev
+    mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb
     desktop-file-utils file
-    lintian appstream man-db
+    lintian appstream man-db systemd
     libclang-rt-14-dev
     # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
     # for the chart, and a German locale's sources for the test of a comma-decimal desktop.

@@ -64,7 +64,7 @@ protected:
 const SensorReading kReading{25.0, 60.0, 0.1, -0.1, 9600};
 
 TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
-    const StampedReading r{kMorning, 1, kReading};
+    const StampedReading r{kMorning, 1, kReading, "ttyUSB0"};
     EXPECT_EQ(formatReading(r, Format::Text),
               "2026-12-31T10:15:02.125+01:00 address 1: temperature 25.00 °C, humidity 60.00 "
               "%RH, offsets 0.10 °C / -0.10 %RH, baud 9600");
@@ -76,6 +76,13 @@ TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":1,\"temperature_c\":25.00,"
               "\"humidity_rh\":60.00,\"temperature_offset_c\":0.10,\"humidity_offset_rh\":-0.10,"
               "\"baud\":9600}");
+    // Line protocol: the time in nanoseconds since the epoch, whatever the time zone.
+    EXPECT_EQ(formatReading(r, Format::Influx),
+              "ht2207k,port=ttyUSB0,address=1 temperature_c=25.00,humidity_rh=60.00,"
+              "temperature_offset_c=0.10,humidity_offset_rh=-0.10,baud=9600i "
+              "1798708502125000000");
+    EXPECT_TRUE(formatReading({kMorning, 1, kReading, "my line,A=1"}, Format::Influx)
+                    .starts_with("ht2207k,port=my\\ line\\,A\\=1,address=1 "));
 }
 
 TEST_F(InCentralEurope, TimeKeepsMillisecondsAndTheOffsetWestOfUtcToo) {
@@ -99,7 +106,7 @@ TEST(ReadingFormat, NumbersKeepAPointUnderACommaLocale) {
     EXPECT_EQ(twoDecimals(-12.345), "-12.35");
     EXPECT_EQ(twoDecimals(0.1), "0.10");
     EXPECT_EQ(twoDecimals(-0.001), "0.00");
-    EXPECT_EQ(formatReading({kMorning, 3, kReading}, Format::Csv).substr(29),
+    EXPECT_EQ(formatReading({kMorning, 3, kReading, "ttyUSB0"}, Format::Csv).substr(29),
               ",3,25.00,60.00,0.10,-0.10,9600");
     std::setlocale(LC_NUMERIC, cNumeric.c_str());
     std::locale::global(saved);
@@ -117,6 +124,9 @@ TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
                              "\"baud\":9600}";
     const std::string text = "2026-12-31T10:15:02.125+01:00 address 1: temperature -12.34 °C, "
                              "humidity 45.67 %RH, offsets 0.00 °C / 0.00 %RH, baud 9600";
+    const std::string influx = "ht2207k,port=tty\\ USB0,address=1 temperature_c=-12.34,"
+                               "humidity_rh=45.67,temperature_offset_c=0.00,"
+                               "humidity_offset_rh=0.00,baud=9600i 1798708502125000000";
     struct Case {
         Format format;
         std::string firstLine, lastLine;
@@ -134,6 +144,10 @@ TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
         {Format::Text, text, text, true},
         {Format::Text, "root:x:0:0:root:/root:/bin/bash", "daemon:x:1:1", false},
         {Format::Text, json, json, false},
+        {Format::Influx, influx, influx, true},
+        {Format::Influx, json, json, false},
+        {Format::Influx, influx, influx.substr(0, 80), false}, // ends in a cut row
+        {Format::Influx, "cpu,host=a usage=1", "cpu,host=a usage=1 1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isReadingsFile({false, c.firstLine, c.lastLine, true}, c.format), c.ours)
@@ -429,6 +443,27 @@ TEST(CommandLine, DefaultsAndValuesAsTyped) {
     EXPECT_FALSE(calibrate.invocation->calibrate.temperature);
     EXPECT_EQ(calibrate.invocation->calibrate.samples, 5);
 
+    // Several addresses for read and watch, in the order given, ranges and repeats merged.
+    const ParsedCommandLine several = parse({"-a", "7,1-3", "-a", "9", "watch", "-i", "0"});
+    ASSERT_TRUE(several.invocation) << several.err;
+    EXPECT_EQ(several.invocation->global.addresses, (std::vector<int>{7, 1, 2, 3, 9}));
+    EXPECT_EQ(several.invocation->global.address, 7);
+    EXPECT_EQ(several.invocation->watch.intervalMs, 0);
+
+    const ParsedCommandLine mqtt =
+        parse({"watch", "--mqtt", "mqtts://gw@[::1]", "--mqtt-queue", "5", "--no-discovery"});
+    ASSERT_TRUE(mqtt.invocation) << mqtt.err;
+    const MqttOptions& m = mqtt.invocation->watch.mqtt;
+    EXPECT_TRUE(m.broker.tls);
+    EXPECT_EQ(m.broker.host, "::1");
+    EXPECT_EQ(m.broker.port, 8883);
+    EXPECT_EQ(m.broker.user, "gw");
+    EXPECT_EQ(m.queue, 5u);
+    EXPECT_FALSE(m.discovery);
+    EXPECT_EQ(m.prefix, "ht2207k");
+    EXPECT_EQ(parse({"watch", "--mqtt", "mqtt://broker:1884"}).invocation->watch.mqtt.broker.port,
+              1884);
+
     EXPECT_EQ(parse({"--version"}).out, "ht2207k-cli " HT2207K_VERSION "\n");
     EXPECT_NE(parse({"--help"}).out.find("Examples:"), std::string::npos);
 }
@@ -439,14 +474,29 @@ TEST(CommandLine, BadValuesNameTheOptionAndItsRange) {
         const char* says;
     } cases[] = {
         {{"-b", "1200", "read"}, "--baud takes 2400, 4800, 9600 or 19200, not \"1200\""},
-        {{"-a", "0", "read"}, "--address takes an address from 1 to 250"},
-        {{"-a", "251", "read"}, "--address takes an address from 1 to 250"},
+        {{"-a", "0", "read"}, "--address takes addresses from 1 to 250"},
+        {{"-a", "251", "read"}, "--address takes addresses from 1 to 250"},
         {{"-a", "1x", "read"}, "--address"},
         {{"-t", "9", "read"}, "--timeout takes milliseconds from 10 to 10000"},
         {{"-r", "11", "read"}, "--retries takes a count from 0 to 10"},
-        {{"-f", "xml", "read"}, "--format takes text, csv or json"},
+        {{"-f", "xml", "read"}, "--format takes text, csv, json or influx"},
+        {{"-a", "1,1", "read"}, "(1 is there twice)"},
+        {{"-a", "5-3", "read"}, "--address takes addresses from 1 to 250 as N, N,M or N-M"},
+        {{"-a", "249-251", "read"}, "--address takes addresses"},
+        {{"-a", "1,", "read"}, "--address takes addresses"},
+        {{"-a", "1-3", "-a", "2", "read"}, "--address 2 is given twice"},
+        {{"-a", "1,2", "set", "baud", "9600"}, "only read and watch take several addresses"},
+        {{"-a", "1,2", "calibrate", "--humidity", "50"}, "only read and watch take several"},
+        {{"-f", "influx", "calibrate", "--humidity", "50"}, "not influx points"},
+        {{"watch", "--mqtt", "tcp://broker"}, "--mqtt takes mqtt://[user@]host[:port]"},
+        {{"watch", "--mqtt", "mqtt://me:secret@broker"}, "--mqtt-password-file"},
+        {{"watch", "--mqtt", "mqtt://broker:0"}, "a port from 1 to 65535"},
+        {{"watch", "--mqtt", "mqtt://broker", "--mqtt-queue", "0"}, "--mqtt-queue takes a count"},
+        {{"watch", "--mqtt", "mqtt://broker", "--mqtt-keepalive", "4"}, "--mqtt-keepalive takes"},
+        {{"watch", "--mqtt", "mqtt://b", "--mqtt-prefix", "a/#"}, "--mqtt-prefix takes a topic"},
         {{"-p", "", "read"}, "--port"},
-        {{"watch", "-i", "49"}, "--interval takes milliseconds from 50 to 3600000"},
+        {{"watch", "-i", "3600001"}, "--interval takes milliseconds from 0 to 3600000"},
+        {{"watch", "-i", "-1"}, "--interval takes milliseconds from 0 to 3600000"},
         {{"watch", "-n", "0"}, "--count takes a count from 1"},
         {{"set", "temperature-offset", "10.01"},
          "set temperature-offset takes a value from "

@@ -46,11 +46,13 @@ for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim \
     ./usr/share/icons/hicolor/scalable/apps/ht2207k.svg \
     ./usr/share/icons/hicolor/48x48/apps/ht2207k.png \
     ./usr/share/icons/hicolor/128x128/apps/ht2207k.png \
-    ./usr/share/icons/hicolor/256x256/apps/ht2207k.png; do
+    ./usr/share/icons/hicolor/256x256/apps/ht2207k.png \
+    "./lib/systemd/system/ht2207k-gateway@.service" \
+    ./usr/share/doc/ht2207k/examples/gateway.conf; do
     grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
 done
-stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/share/.*)?$' <<<"$listing")
-[ -z "$stray" ] || fail "files outside /usr/bin and /usr/share: $stray"
+stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/share/.*|lib/?|lib/systemd/?|lib/systemd/system/?|lib/systemd/system/ht2207k-gateway@\.service)?$' <<<"$listing")
+[ -z "$stray" ] || fail "files outside /usr/bin, /usr/share and the unit: $stray"
 
 # --- dependencies: the Qt 6 runtime, the C and C++ runtimes and a CJK font, each satisfied by
 # a package installed here (so it is a Debian package, not a locally built library)
@@ -128,6 +130,32 @@ fi
 gzip -dc "$root/usr/share/doc/ht2207k/changelog.gz" >"$work/changelog"
 latest=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
 [ "$latest" = "$version" ] || fail "the changelog's latest entry is $latest, not $version"
+
+# --- the gateway's unit: systemd-analyze verify accepts it, with its ExecStart and manual page
+# taken from the unpacked package, and the example config is one ht2207k-cli reads
+unit="$root/lib/systemd/system/ht2207k-gateway@.service"
+grep -qxF 'ExecStart=/usr/bin/ht2207k-cli --config /etc/ht2207k/%i.conf watch' "$unit" ||
+    fail "the unit does not run ht2207k-cli --config /etc/ht2207k/%i.conf watch"
+for key in DynamicUser=yes SupplementaryGroups=dialout Restart=on-failure; do
+    grep -qxF "$key" "$unit" || fail "the unit lacks $key"
+done
+if command -v systemd-analyze >/dev/null; then
+    sed "s|/usr/bin/ht2207k-cli|$root/usr/bin/ht2207k-cli|" "$unit" >"$work/ht2207k-gateway@line1.service"
+    if ! verdict=$(MANPATH="$root/usr/share/man" systemd-analyze verify \
+        "$work/ht2207k-gateway@line1.service" 2>&1) || [ -n "$verdict" ]; then
+        fail "systemd-analyze verify: $verdict"
+    fi
+    exposure=$(systemd-analyze security --offline=true "$work/ht2207k-gateway@line1.service" 2>&1 |
+        sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 2.0) }' ||
+        fail "systemd-analyze security rates the unit's exposure '$exposure', above 2.0"
+else
+    fail "systemd-analyze is not installed"
+fi
+example="$root/usr/share/doc/ht2207k/examples/gateway.conf"
+parsed=$("$root/usr/bin/ht2207k-cli" --config "$example" -p /nonexistent -a 1 read 2>&1)
+grep -q "cannot open /nonexistent" <<<"$parsed" ||
+    fail "ht2207k-cli does not take the example config: $parsed"
 
 # --- the software centre's entry: valid, this version, and launching the menu entry
 metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"

@@ -1,0 +1,194 @@
+#include "cli/mqtt_link.h"
+
+#include "cli/session.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+
+namespace ht2207k::cli {
+
+namespace {
+
+constexpr std::chrono::seconds kFirstDelay{1}, kLongestDelay{60};
+constexpr int kVerifyPeer = 1; // OpenSSL's SSL_VERIFY_PEER
+
+// libmosquitto's global set-up, once for every link the program makes.
+class MosquittoLibrary {
+public:
+    MosquittoLibrary() { mosquitto_lib_init(); }
+    ~MosquittoLibrary() { mosquitto_lib_cleanup(); }
+};
+
+void useLibrary() {
+    static MosquittoLibrary library;
+}
+
+std::string brokerName(const MqttBroker& b) {
+    return (b.tls ? "mqtts://" : "mqtt://") + b.host + ":" + std::to_string(b.port);
+}
+
+} // namespace
+
+MqttLink::MqttLink() {
+    useLibrary();
+}
+
+MqttLink::~MqttLink() {
+    stop();
+    if (m_client)
+        mosquitto_destroy(m_client);
+}
+
+std::string MqttLink::start(const Settings& settings, Events events) {
+    m_settings = settings;
+    m_events = std::move(events);
+    m_client = mosquitto_new(settings.clientId.c_str(), true, this);
+    if (!m_client)
+        return "libmosquitto cannot make a client";
+    mosquitto_threaded_set(m_client, true);
+    const MqttBroker& b = settings.broker;
+    if (!b.user.empty() &&
+        mosquitto_username_pw_set(m_client, b.user.c_str(),
+                                  settings.password ? settings.password->c_str() : nullptr) !=
+            MOSQ_ERR_SUCCESS)
+        return "libmosquitto refuses the user name";
+    if (b.tls) {
+        const char* file = settings.caFile.empty() ? nullptr : settings.caFile.c_str();
+        const char* folder = file ? nullptr : "/etc/ssl/certs";
+        if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
+            rc != MOSQ_ERR_SUCCESS)
+            return std::string("cannot use the CA certificates: ") + mosquitto_strerror(rc);
+        // The broker's certificate must chain to those CAs and name the host.
+        mosquitto_tls_opts_set(m_client, kVerifyPeer, nullptr, nullptr);
+        mosquitto_tls_insecure_set(m_client, false);
+    }
+    if (!settings.willTopic.empty())
+        mosquitto_will_set(m_client, settings.willTopic.c_str(),
+                           static_cast<int>(settings.willPayload.size()),
+                           settings.willPayload.data(), 1, true);
+
+    mosquitto_connect_callback_set(m_client, [](mosquitto*, void* self, int rc) {
+        auto* link = static_cast<MqttLink*>(self);
+        if (rc != 0) {
+            printError("mqtt: " + brokerName(link->m_settings.broker) +
+                       " refuses the connection: " + mosquitto_connack_string(rc));
+            return;
+        }
+        {
+            std::lock_guard lock(link->m_mutex);
+            link->m_delay = kFirstDelay;
+        }
+        link->m_connected = true;
+        printError("mqtt: connected to " + brokerName(link->m_settings.broker));
+        if (link->m_events.connected)
+            link->m_events.connected();
+    });
+    mosquitto_disconnect_callback_set(m_client, [](mosquitto*, void* self, int) {
+        auto* link = static_cast<MqttLink*>(self);
+        if (link->m_events.disconnected)
+            link->m_events.disconnected();
+    });
+    mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int mid) {
+        auto* link = static_cast<MqttLink*>(self);
+        if (link->m_events.published)
+            link->m_events.published(mid);
+    });
+    mosquitto_message_callback_set(
+        m_client, [](mosquitto*, void* self, const mosquitto_message* m) {
+            auto* link = static_cast<MqttLink*>(self);
+            if (link->m_events.message && m->topic)
+                link->m_events.message(
+                    m->topic, std::string(static_cast<const char*>(m->payload),
+                                          static_cast<std::size_t>(std::max(m->payloadlen, 0))));
+        });
+    // The stop signals go to the watch's own thread: the network thread starts with them
+    // blocked and keeps them so.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    m_thread = std::thread(&MqttLink::run, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return {};
+}
+
+bool MqttLink::stopping() {
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
+bool MqttLink::backOff() {
+    std::unique_lock lock(m_mutex);
+    const auto delay = m_delay;
+    m_delay = std::min(m_delay * 2, kLongestDelay);
+    return !m_wake.wait_for(lock, delay, [this] { return m_stopping; });
+}
+
+void MqttLink::run() {
+    const MqttBroker& b = m_settings.broker;
+    bool first = true;
+    std::string lastCause;
+    while (!stopping()) {
+        // Without blocking: a broker that does not answer the connection holds up no stop.
+        const int rc = first ? mosquitto_connect_async(m_client, b.host.c_str(), b.port,
+                                                       m_settings.keepaliveSeconds)
+                             : mosquitto_reconnect_async(m_client);
+        first = false;
+        int loop = rc;
+        // The network loop until the connection breaks or stop() says goodbye. Its wait is
+        // long: libmosquitto wakes it for the keepalive and for every message queued.
+        while (loop == MOSQ_ERR_SUCCESS && !stopping())
+            loop = mosquitto_loop(m_client, 3600 * 1000, 1);
+        if (stopping()) {
+            // Sends the goodbye stop() queued, within a bound.
+            for (int i = 0; i < 3 && mosquitto_loop(m_client, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
+            }
+            return;
+        }
+        if (m_connected.exchange(false))
+            lastCause.clear();
+        const std::string cause =
+            loop == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(loop);
+        if (cause != lastCause)
+            printError("mqtt: " + brokerName(b) + ": " + cause + "; trying again, after 1 s " +
+                       "up to every 60 s");
+        lastCause = cause;
+        if (!backOff())
+            return;
+    }
+}
+
+std::optional<int> MqttLink::publish(const std::string& topic, const std::string& payload,
+                                     bool retain) {
+    int mid = 0;
+    const int rc = mosquitto_publish(m_client, &mid, topic.c_str(),
+                                     static_cast<int>(payload.size()), payload.data(), 1, retain);
+    if (rc != MOSQ_ERR_SUCCESS)
+        return std::nullopt;
+    return mid;
+}
+
+bool MqttLink::subscribe(const std::string& topic) {
+    return mosquitto_subscribe(m_client, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+}
+
+void MqttLink::stop() {
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    // The goodbye wakes the network loop; the broker then keeps the Last Will to itself.
+    mosquitto_disconnect(m_client);
+    m_thread.join();
+}
+
+} // namespace ht2207k::cli

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/gateway_output.h"
+
+#include <string>
+
+namespace ht2207k::cli {
+
+// watch --prometheus FILE: the textfile written anew after every cycle into a temporary file
+// in FILE's folder and renamed over FILE, so node_exporter never reads half of one.
+class PrometheusFile : public GatewayOutput {
+public:
+    PrometheusFile(std::string path, bool withMqtt)
+        : m_path(std::move(path)), m_withMqtt(withMqtt) {}
+
+    // The first file, before any request: empty when the folder takes it, else the cause.
+    std::string start(const LineStatus& line);
+
+    bool write(const StampedReading&) override { return true; }
+    void cycleDone(const LineStatus& line) override;
+    void close(const LineStatus& line) override;
+
+private:
+    // Empty on success, else the cause.
+    std::string replace(const std::string& text);
+
+    std::string m_path;
+    bool m_withMqtt;
+    std::string m_failing; // the cause while writing fails, said once
+};
+
+} // namespace ht2207k::cli

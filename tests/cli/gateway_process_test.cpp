@@ -1,0 +1,572 @@
+// ht2207k-cli watch as the line's gateway, run as a program against ht2207k-sim on a
+// pseudo-terminal, feeding the real servers: mosquitto, node_exporter (and promtool) and
+// InfluxDB 1.x, each started here on 127.0.0.1 on a free port with its data in the test's
+// folder and ended by its pid. A server that is not installed skips the test (status 77);
+// one that is installed but does not start fails it with its own words.
+
+#include "childprocess.h"
+#include "loopback_server.h"
+#include "scripted_sensor.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kStartWait = 10s;
+constexpr auto kRunWait = 60s;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The CSV readings: the fields of each row after the header.
+std::vector<std::vector<std::string>> csvRows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : linesOf(out)) {
+        if (line.starts_with("time,"))
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, ',');)
+            fields.push_back(f);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// The JSON object -f json gives for a CSV row.
+std::string jsonOf(const std::vector<std::string>& row) {
+    return "{\"time\":\"" + row[0] + "\",\"address\":" + row[1] + ",\"temperature_c\":" + row[2] +
+           ",\"humidity_rh\":" + row[3] + ",\"temperature_offset_c\":" + row[4] +
+           ",\"humidity_offset_rh\":" + row[5] + ",\"baud\":" + row[6] + "}";
+}
+
+// Polls until `ready` holds, within the bound.
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class GatewayOnPty : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.made()); }
+    // The processes go before their folder.
+    void TearDown() override {
+        m_subscribers.clear();
+        m_sim.reset();
+        for (LoopbackServer* server : {&m_broker, &m_exporter, &m_influx})
+            server->stop();
+    }
+
+    // The simulator, steady, serving the given sensors behind the link.
+    bool startSim(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--link", m_link,       "--steady", "--temperature",
+                                      "-12.34", "--humidity", "45.67"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_sim = std::make_unique<ChildProcess>(HT2207K_SIM_PATH, args);
+        if (!m_sim->waitForOutput(" baud)\n", kStartWait)) {
+            ADD_FAILURE() << "the simulator did not serve: " << m_sim->out() << m_sim->err();
+            return false;
+        }
+        return true;
+    }
+    void stopSim() {
+        m_sim->signal(SIGTERM);
+        EXPECT_TRUE(m_sim->waitExit(kStartWait).has_value());
+    }
+
+    std::vector<std::string> onLink(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-p", m_link});
+        return args;
+    }
+    Finished cli(const std::vector<std::string>& args) {
+        return runProgram(HT2207K_CLI_PATH, onLink(args), {}, kRunWait);
+    }
+
+    // The broker on a free port; the test fails when it does not come up.
+    bool startBroker() {
+        const int port = m_broker.port() ? m_broker.port() : freeLoopbackPort();
+        const std::string failure = startMosquitto(m_broker, m_dir, port);
+        EXPECT_EQ(failure, "");
+        return failure.empty();
+    }
+    std::string mqttUrl() const { return "mqtt://127.0.0.1:" + std::to_string(m_broker.port()); }
+
+    // mosquitto_sub on `topic`, each message as "RETAIN TOPIC PAYLOAD"; returned once it is
+    // subscribed, which it shows by receiving the retained marker published first.
+    ChildProcess* subscribe(const std::string& topic, std::vector<std::string> extra = {}) {
+        const std::string marker = "test/ready/" + std::to_string(m_subscribers.size());
+        const Finished pub = runProgram(requireTool("mosquitto_pub"),
+                                        {"-h", "127.0.0.1", "-p", std::to_string(m_broker.port()),
+                                         "-r", "-q", "1", "-t", marker, "-m", "ready"});
+        EXPECT_EQ(pub.status, 0) << pub.err;
+        std::vector<std::string> args{"-h", "127.0.0.1", "-p", std::to_string(m_broker.port()),
+                                      "-q", "1",         "-t", topic,
+                                      "-t", marker,      "-F", "%r %t %p"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_subscribers.push_back(std::make_unique<ChildProcess>(requireTool("mosquitto_sub"), args));
+        ChildProcess* sub = m_subscribers.back().get();
+        if (!sub->waitForOutput(marker + " ready\n", kStartWait)) {
+            ADD_FAILURE() << "mosquitto_sub did not subscribe: " << sub->err();
+            return nullptr;
+        }
+        return sub;
+    }
+
+    TestFolder m_folder{"ht2207k-gateway"};
+    const fs::path m_dir = m_folder.path();
+    const std::string m_link = (m_dir / "ttyHT").string();
+    std::unique_ptr<ChildProcess> m_sim;
+    LoopbackServer m_broker, m_exporter, m_influx;
+    std::vector<std::unique_ptr<ChildProcess>> m_subscribers;
+};
+
+TEST_F(GatewayOnPty, SeveralSensorsAreCountedPerAddressAndASilentOneIsAskedLess) {
+    // 9 waits at another baud rate, so every request to it goes unanswered.
+    ASSERT_TRUE(startSim({"--address", "1", "--address", "7", "--address", "9", "--baud", "9600",
+                          "--baud", "9600", "--baud", "19200", "--verbose"}));
+    const Finished watch = cli({"-a", "1,7", "-a", "9", "-t", "30", "-r", "0", "-f", "csv", "watch",
+                                "-n", "14", "-i", "0"});
+    EXPECT_EQ(watch.status, 4) << watch.err;
+    std::map<std::string, int> perAddress;
+    for (const auto& row : csvRows(watch.out))
+        ++perAddress[row.at(1)];
+    EXPECT_EQ(perAddress, (std::map<std::string, int>{{"1", 14}, {"7", 14}})) << watch.out;
+    // Asked in cycles 0, 1 and 2, then only every 10th: 12.
+    EXPECT_EQ(countOf(m_sim->err(), "ht2207k-sim: <- 09 03"), 4u) << m_sim->err();
+    EXPECT_EQ(countOf(watch.err, "address 9 did not answer in 3 cycles; it is asked every 10th "
+                                 "cycle until it answers"),
+              1u)
+        << watch.err;
+    for (const char* summary :
+         {"watch: 32 requests, 28 answered, 4 timeouts, 0 bad replies\n",
+          "watch: address 1: 14 requests, 14 answered, 0 timeouts, 0 bad replies\n",
+          "watch: address 7: 14 requests, 14 answered, 0 timeouts, 0 bad replies\n",
+          "watch: address 9: 4 requests, 0 answered, 4 timeouts, 0 bad replies (asked every "
+          "10th cycle)\n"})
+        EXPECT_NE(watch.err.find(summary), std::string::npos) << summary << watch.err;
+
+    // Cycles that take longer than the period start at once and are counted late.
+    const Finished late = cli({"-a", "9", "-t", "80", "-r", "0", "watch", "-n", "3", "-i", "50"});
+    EXPECT_NE(late.err.find(", 3 of 3 cycles late"), std::string::npos) << late.err;
+
+    // read asks each address once.
+    const Finished read = cli({"-a", "7,1", "-f", "csv", "read"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    const auto rows = csvRows(read.out);
+    ASSERT_EQ(rows.size(), 2u) << read.out;
+    EXPECT_EQ(rows[0].at(1), "7");
+    EXPECT_EQ(rows[1].at(1), "1");
+}
+
+TEST_F(GatewayOnPty, BackToBackRequestsLeaveTheLineQuietForThreeAndAHalfCharacters) {
+    // Two sensors answering at once, each request's arrival noted.
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    ScriptedSensor bus(
+        [&](const ScriptedSensor::Bytes& request) -> std::optional<ScriptedSensor::Bytes> {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(std::chrono::steady_clock::now());
+            return ScriptedSensor::Bytes{request[0], 0x03, 0x0A, 0x09, 0xC4, 0x17, 0x70,
+                                         0x00,       0x00, 0x00, 0x00, 0x09, 0x60};
+        });
+    ASSERT_TRUE(bus.isValid());
+    const Finished watch = runProgram(
+        HT2207K_CLI_PATH,
+        {"-p", bus.path(), "-b", "2400", "-a", "1,2", "watch", "-n", "3", "-i", "0"}, {}, kRunWait);
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), 6u);
+    // 3.5 characters at 2400 baud are 14.6 ms: no request comes sooner after a reply.
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 14500us) << "request " << i;
+}
+
+// What promtool says of a textfile; empty when it accepts it.
+std::string promtoolProblems(const fs::path& file) {
+    const Finished check = runProgram("/bin/sh", {"-c", "exec \"$0\" check metrics < \"$1\"",
+                                                  requireTool("promtool"), file.string()});
+    return check.status == 0 ? "" : check.out + check.err;
+}
+
+TEST_F(GatewayOnPty, PrometheusTextfileServedByNodeExporterAndAcceptedByPromtool) {
+    requireTool("promtool");
+    const fs::path textfiles = m_dir / "textfiles";
+    fs::create_directory(textfiles);
+    const fs::path prom = textfiles / "ht2207k.prom";
+    ASSERT_EQ(startNodeExporter(m_exporter, textfiles, freeLoopbackPort()), "");
+    ASSERT_TRUE(startSim({"--address", "1", "--address", "7"}));
+    ChildProcess watch(HT2207K_CLI_PATH,
+                       onLink({"-a", "1,7,9", "-t", "30", "-r", "0", "-f", "csv", "watch", "-i",
+                               "100", "--prometheus", prom.string()}));
+    ASSERT_TRUE(eventually([&] { return csvRows(watch.out()).size() >= 4; }, kStartWait))
+        << watch.err();
+    EXPECT_EQ(promtoolProblems(prom), "");
+
+    std::string error;
+    const auto metrics = httpRequest(m_exporter.port(), "/metrics", "", error);
+    ASSERT_TRUE(metrics) << error;
+    const auto last = csvRows(watch.out()).back();
+    const std::string labels = "{address=\"" + last[1] + "\",port=\"ttyHT\"}";
+    for (const auto& [gauge, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ht2207k_temperature_celsius", last[2]},
+             {"ht2207k_relative_humidity_percent", last[3]},
+             {"ht2207k_temperature_offset_celsius", last[4]},
+             {"ht2207k_up", "1"}}) {
+        // The exporter prints the shortest form: -12.34, 45.67, 0.
+        const std::string sample = gauge + labels + " " + std::to_string(std::stod(value));
+        const std::regex line(
+            "\n" + std::regex_replace(gauge + labels, std::regex(R"([{}.+])"), R"(\$&)") +
+            " (-?[0-9.e+-]+)\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*metrics, m, line)) << gauge << "\n" << *metrics;
+        EXPECT_NEAR(std::stod(m[1]), std::stod(value), 0.001) << sample;
+    }
+    EXPECT_NE(metrics->find("ht2207k_up{address=\"9\",port=\"ttyHT\"} 0\n"), std::string::npos);
+    EXPECT_EQ(metrics->find("ht2207k_temperature_celsius{address=\"9\""), std::string::npos);
+    EXPECT_NE(metrics->find("node_textfile_scrape_error 0\n"), std::string::npos) << *metrics;
+
+    // Stopped like a service: the file stays whole and says every sensor is down.
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.waitExit(kStartWait), 4) << watch.err();
+    const std::string final = contentOf(prom);
+    for (const char* address : {"1", "7", "9"})
+        EXPECT_NE(
+            final.find("ht2207k_up{port=\"ttyHT\",address=\"" + std::string(address) + "\"} 0\n"),
+            std::string::npos)
+            << final;
+    EXPECT_EQ(final.find("ht2207k_temperature_celsius{"), std::string::npos) << final;
+    EXPECT_EQ(promtoolProblems(prom), "");
+}
+
+TEST_F(GatewayOnPty, AReaderNeverSeesHalfATextfileOverTenThousandRewrites) {
+    ASSERT_TRUE(startSim({"--baud", "19200"}));
+    const fs::path prom = m_dir / "line.prom";
+    ChildProcess watch(HT2207K_CLI_PATH, onLink({"-b", "19200", "-f", "csv", "watch", "-n", "10000",
+                                                 "-i", "0", "--prometheus", prom.string()}));
+    long reads = 0, whole = 0;
+    std::set<std::string> seen;
+    while (!watch.waitExit(0ms)) {
+        watch.out(); // keeps standard output flowing
+        const std::string text = contentOf(prom);
+        if (text.empty())
+            continue;
+        ++reads;
+        const auto lines = linesOf(text);
+        const bool complete = text.ends_with("\n") && countOf(text, "# TYPE ") == 8 &&
+                              lines.back().starts_with("ht2207k_response_seconds_count{");
+        whole += complete;
+        EXPECT_TRUE(complete) << text;
+        if (!complete)
+            break;
+        if (seen.size() < 100)
+            seen.insert(text);
+    }
+    EXPECT_EQ(watch.waitExit(kRunWait), 0) << watch.err();
+    EXPECT_NE(watch.err().find("watch: 10000 requests, 10000 answered"), std::string::npos)
+        << watch.err();
+    EXPECT_EQ(whole, reads);
+    EXPECT_GT(seen.size(), 10u) << "the reader saw too few rewrites to tell";
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2)
+        << "the link and line.prom only";
+}
+
+TEST_F(GatewayOnPty, InfluxPointsPostedToInfluxDbCountAndMatchTheCsvRun) {
+    ASSERT_EQ(startInfluxd(m_influx, m_dir, freeLoopbackPort()), "");
+    std::string error;
+    ASSERT_TRUE(httpRequest(m_influx.port(), "/query?q=CREATE+DATABASE+site", "", error, "POST"))
+        << error;
+    ASSERT_TRUE(startSim({"--address", "1", "--address", "7"}));
+    const Finished csv = cli({"-a", "1,7", "-f", "csv", "watch", "-n", "10", "-i", "0"});
+    const Finished influx = cli({"-a", "1,7", "-f", "influx", "watch", "-n", "10", "-i", "0"});
+    ASSERT_EQ(influx.status, 0) << influx.err;
+    const auto rows = csvRows(csv.out);
+    ASSERT_EQ(rows.size(), 20u);
+    ASSERT_EQ(linesOf(influx.out).size(), 20u) << influx.out;
+    ASSERT_TRUE(httpRequest(m_influx.port(), "/write?db=site&precision=ns", influx.out, error))
+        << error;
+
+    const auto count = httpRequest(
+        m_influx.port(), "/query?db=site&q=SELECT+count(temperature_c)+FROM+ht2207k", "", error);
+    ASSERT_TRUE(count) << error;
+    EXPECT_NE(count->find("\"values\":[[\"1970-01-01T00:00:00Z\",20]]"), std::string::npos)
+        << *count;
+
+    // Each point as InfluxDB keeps it: address, then the four values and the rate.
+    const auto points = httpRequest(m_influx.port(),
+                                    "/query?db=site&q=SELECT+address,temperature_c,humidity_rh,"
+                                    "temperature_offset_c,humidity_offset_rh,baud+FROM+ht2207k",
+                                    "", error);
+    ASSERT_TRUE(points) << error;
+    const std::regex point(
+        R"re(\["[^"]+","(\d+)",(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+),(\d+)\])re");
+    std::size_t n = 0;
+    for (std::sregex_iterator m(points->begin(), points->end(), point), end; m != end; ++m, ++n) {
+        ASSERT_LT(n, rows.size());
+        // Both runs read the same steady sensors in the same order.
+        const auto& row = rows[n];
+        EXPECT_EQ((*m)[1], row[1]);
+        for (int field = 2; field <= 5; ++field)
+            EXPECT_NEAR(std::stod((*m)[field]), std::stod(row[field]), 0.01) << *points;
+        EXPECT_EQ((*m)[6], row[6]);
+    }
+    EXPECT_EQ(n, 20u) << *points;
+}
+
+TEST_F(GatewayOnPty, MqttStatesMatchTheCsvRowsAndTheConfigsAreRetained) {
+    ASSERT_TRUE(startBroker());
+    ChildProcess* states = subscribe("ht2207k/+/state");
+    ASSERT_TRUE(states);
+    ASSERT_TRUE(startSim({"--address", "1", "--address", "7"}));
+    const Finished watch =
+        cli({"-a", "1,7", "-f", "csv", "watch", "-n", "5", "-i", "50", "--mqtt", mqttUrl()});
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    const auto rows = csvRows(watch.out);
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& row : rows) {
+        const std::string message = "0 ht2207k/ttyHT_" + row[1] + "/state " + jsonOf(row) + "\n";
+        EXPECT_TRUE(states->waitForOutput(message, kStartWait)) << message << states->out();
+    }
+    EXPECT_EQ(countOf(states->out(), "/state "), 10u) << states->out();
+
+    // After the run: the retained configs and availability, as a new subscriber gets them.
+    const std::string port = std::to_string(m_broker.port());
+    const Finished retained = runProgram(
+        requireTool("mosquitto_sub"), {"-h", "127.0.0.1", "-p", port, "-t", "homeassistant/#", "-t",
+                                       "ht2207k/+/availability", "-F", "%r %t %p", "-W", "3"});
+    for (const char* part :
+         {"1 homeassistant/sensor/ht2207k_ttyHT_1_temperature/config {",
+          "1 homeassistant/sensor/ht2207k_ttyHT_1_humidity/config {",
+          "1 homeassistant/sensor/ht2207k_ttyHT_7_temperature/config {",
+          "1 homeassistant/sensor/ht2207k_ttyHT_7_humidity/config {",
+          "\"state_topic\":\"ht2207k/ttyHT_7/state\"",
+          "\"value_template\":\"{{ value_json.humidity_rh }}\"", "\"device_class\":\"temperature\"",
+          "\"state_class\":\"measurement\"", "\"unit_of_measurement\":\"°C\"",
+          "\"expire_after\":60", "\"model\":\"HT2207K\"", "1 ht2207k/ttyHT/availability offline\n",
+          "1 ht2207k/ttyHT_1/availability offline\n", "1 ht2207k/ttyHT_7/availability offline\n"})
+        EXPECT_NE(retained.out.find(part), std::string::npos) << part << "\n" << retained.out;
+
+    // --no-discovery: no configs; Home Assistant saying online brings them back otherwise.
+    const Finished none = runProgram(requireTool("mosquitto_pub"),
+                                     {"-h", "127.0.0.1", "-p", port, "-r", "-n", "-t",
+                                      "homeassistant/sensor/ht2207k_ttyHT_1_temperature/config"});
+    EXPECT_EQ(none.status, 0);
+    ChildProcess* configs = subscribe("homeassistant/#");
+    ASSERT_TRUE(configs);
+    ChildProcess gateway(HT2207K_CLI_PATH,
+                         onLink({"-a", "1", "watch", "-i", "200", "--mqtt", mqttUrl()}));
+    ASSERT_TRUE(configs->waitForOutput("ht2207k_ttyHT_1_temperature/config {", kStartWait));
+    const std::size_t before = countOf(configs->out(), "ht2207k_ttyHT_1_temperature/config {");
+    runProgram(requireTool("mosquitto_pub"),
+               {"-h", "127.0.0.1", "-p", port, "-t", "homeassistant/status", "-m", "online"});
+    EXPECT_TRUE(eventually(
+        [&] { return countOf(configs->out(), "ht2207k_ttyHT_1_temperature/config {") > before; },
+        kStartWait))
+        << configs->out();
+    gateway.signal(SIGTERM);
+    EXPECT_EQ(gateway.waitExit(kStartWait), 0) << gateway.err();
+    const std::size_t withDiscovery = countOf(configs->out(), "/config {");
+    const Finished quiet =
+        cli({"-a", "1", "watch", "-n", "2", "-i", "50", "--mqtt", mqttUrl(), "--no-discovery"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(countOf(configs->out(), "/config {"), withDiscovery) << configs->out();
+}
+
+TEST_F(GatewayOnPty, TheBrokerSaysOfflineWithinOneAndAHalfKeepalivesOfAKilledGateway) {
+    ASSERT_TRUE(startBroker());
+    ChildProcess* availability = subscribe("ht2207k/ttyHT/availability");
+    ASSERT_TRUE(availability);
+    ASSERT_TRUE(startSim());
+    ChildProcess gateway(HT2207K_CLI_PATH, onLink({"watch", "-i", "200", "--mqtt", mqttUrl(),
+                                                   "--mqtt-keepalive", "5"}));
+    ASSERT_TRUE(availability->waitForOutput("ht2207k/ttyHT/availability online\n", kStartWait))
+        << gateway.err();
+    // Longer than a keepalive: the link keeps itself alive without readings to send.
+    std::this_thread::sleep_for(6s);
+    EXPECT_EQ(availability->out().find("availability offline"), std::string::npos);
+    gateway.signal(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(availability->waitForOutput("ht2207k/ttyHT/availability offline\n", 15s))
+        << availability->out();
+    const auto took = std::chrono::steady_clock::now() - killed;
+    EXPECT_LE(took, 7500ms) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_EQ(gateway.err().find("mqtt: 127.0.0.1"), std::string::npos) << gateway.err();
+}
+
+TEST_F(GatewayOnPty, ReadingsWhileTheBrokerIsAwayAreDeliveredOrCountedAsDropped) {
+    ASSERT_TRUE(startBroker());
+    // A subscriber whose session the broker keeps across its restart.
+    ChildProcess* states = subscribe("ht2207k/+/state", {"-c", "-i", "gateway-test"});
+    ASSERT_TRUE(states);
+    ASSERT_TRUE(startSim());
+    ChildProcess gateway(HT2207K_CLI_PATH, onLink({"-f", "csv", "watch", "-i", "100", "--mqtt",
+                                                   mqttUrl(), "--mqtt-queue", "5"}));
+    ASSERT_TRUE(eventually([&] { return countOf(states->out(), "/state ") >= 3; }, kStartWait));
+    ASSERT_TRUE(m_broker.stop());
+    const std::size_t rowsAtStop = csvRows(gateway.out()).size();
+    ASSERT_TRUE(gateway.waitForError("trying again, after 1 s up to every 60 s", kStartWait))
+        << gateway.err();
+    // Twice the queue's room while the broker is away.
+    ASSERT_TRUE(
+        eventually([&] { return csvRows(gateway.out()).size() >= rowsAtStop + 10; }, kStartWait));
+    ASSERT_TRUE(startBroker());
+    ASSERT_TRUE(eventually([&] { return countOf(gateway.err(), "mqtt: connected to ") == 2; }, 20s))
+        << gateway.err();
+    const std::size_t rowsAtReturn = csvRows(gateway.out()).size();
+    // The readings after the return arrive.
+    ASSERT_TRUE(
+        eventually([&] { return csvRows(gateway.out()).size() >= rowsAtReturn + 3; }, kStartWait));
+    gateway.signal(SIGTERM);
+    ASSERT_EQ(gateway.waitExit(kStartWait), 0) << gateway.err();
+    const auto rows = csvRows(gateway.out());
+    std::smatch dropped;
+    ASSERT_TRUE(std::regex_search(gateway.err(), dropped,
+                                  std::regex(R"(, (\d+) readings dropped from the MQTT queue)")))
+        << gateway.err();
+    const std::size_t lost = std::stoul(dropped[1]);
+    EXPECT_GE(lost, 5u);
+
+    // Every reading arrived (QoS 1: maybe twice) or was counted as dropped, never both.
+    std::set<std::string> times;
+    const std::regex state(R"re(/state \{"time":"([^"]+)")re");
+    eventually(
+        [&] {
+            const std::string out = states->out();
+            times.clear();
+            for (std::sregex_iterator m(out.begin(), out.end(), state), end; m != end; ++m)
+                times.insert((*m)[1]);
+            return times.size() + lost >= rows.size();
+        },
+        kStartWait);
+    std::set<std::string> written;
+    for (const auto& row : rows)
+        written.insert(row[0]);
+    for (const std::string& t : times)
+        EXPECT_TRUE(written.count(t)) << t;
+    EXPECT_EQ(times.size() + lost, rows.size()) << states->out() << gateway.err();
+    EXPECT_TRUE(times.count(rows.back()[0])) << "the last reading arrives";
+}
+
+TEST_F(GatewayOnPty, APulledAdapterLeavesTheWatchRunningDownAndItsReadingsComeBack) {
+    ASSERT_TRUE(startBroker());
+    ChildProcess* availability = subscribe("ht2207k/+/availability");
+    ASSERT_TRUE(availability);
+    ASSERT_TRUE(startSim());
+    const fs::path prom = m_dir / "line.prom";
+    // COM1 is resolved anew at each reopen, as the adapter may come back as another node.
+    ChildProcess watch(HT2207K_CLI_PATH,
+                       {"-p", "COM1", "-t", "50", "-r", "0", "-f", "csv", "watch", "-i", "200",
+                        "--prometheus", prom.string(), "--mqtt", mqttUrl()},
+                       {"HT2207K_COM1=" + m_link});
+    ASSERT_TRUE(availability->waitForOutput("ht2207k/COM1_1/availability online\n", kStartWait))
+        << watch.err();
+    ASSERT_TRUE(eventually([&] { return csvRows(watch.out()).size() >= 2; }, kStartWait));
+
+    stopSim();
+    const auto down = [&] {
+        return contentOf(prom).find("ht2207k_up{port=\"COM1\",address=\"1\"} 0\n") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(eventually(down, kStartWait)) << contentOf(prom);
+    EXPECT_EQ(contentOf(prom).find("ht2207k_temperature_celsius{"), std::string::npos);
+    EXPECT_TRUE(availability->waitForOutput("ht2207k/COM1_1/availability offline\n", kStartWait));
+
+    // Back, behind the same name; at most two cycles go by without a reading.
+    const std::regex portErrors(R"(outcome="port_error"\} (\d+)\n)");
+    const auto failedRequests = [&] {
+        std::smatch m;
+        const std::string text = contentOf(prom);
+        return std::regex_search(text, m, portErrors) ? std::stol(m[1]) : -1L;
+    };
+    ASSERT_TRUE(startSim());
+    const long failedAtReturn = failedRequests();
+    const std::size_t rowsAtReturn = csvRows(watch.out()).size();
+    ASSERT_TRUE(eventually([&] { return csvRows(watch.out()).size() > rowsAtReturn; }, kStartWait))
+        << watch.err();
+    EXPECT_LE(failedRequests() - failedAtReturn, 2) << contentOf(prom);
+    EXPECT_TRUE(availability->waitForOutput("ht2207k/COM1_1/availability online\n", kStartWait));
+    EXPECT_NE(watch.err().find("the port is back: " + m_link), std::string::npos) << watch.err();
+
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.waitExit(kStartWait), 4) << watch.err();
+    EXPECT_NE(watch.err().find(" port error"), std::string::npos) << watch.err();
+    EXPECT_TRUE(availability->waitForOutput("ht2207k/COM1/availability offline\n", kStartWait))
+        << availability->out();
+    EXPECT_NE(contentOf(prom).find("ht2207k_up{port=\"COM1\",address=\"1\"} 0\n"),
+              std::string::npos);
+}
+
+TEST_F(GatewayOnPty, MqttsVerifiesTheBrokersCertificateAndName) {
+    const int tlsPort = freeLoopbackPort();
+    ASSERT_EQ(startMosquittoWithTls(m_broker, m_dir, freeLoopbackPort(), tlsPort), "");
+    ChildProcess* states = subscribe("ht2207k/+/state");
+    ASSERT_TRUE(states);
+    ASSERT_TRUE(startSim());
+    const std::string ca = (m_dir / "ca.pem").string();
+    const auto gateway = [&](const std::string& host, std::vector<std::string> extra) {
+        std::vector<std::string> args{"watch", "-i", "100", "--mqtt",
+                                      "mqtts://" + host + ":" + std::to_string(tlsPort)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<ChildProcess>(HT2207K_CLI_PATH, onLink(args));
+    };
+
+    // Signed by the CA given and issued for the name asked: connected, readings arrive.
+    auto trusted = gateway("localhost", {"--mqtt-cafile", ca});
+    EXPECT_TRUE(trusted->waitForError("mqtt: connected to mqtts://localhost:", kStartWait))
+        << trusted->err();
+    EXPECT_TRUE(states->waitForOutput("0 ht2207k/ttyHT_1/state {\"time\":", kStartWait));
+    trusted->signal(SIGTERM);
+    EXPECT_EQ(trusted->waitExit(kStartWait), 0) << trusted->err();
+
+    // The system's CAs do not know the test's CA; 127.0.0.1 is not the certificate's name.
+    for (const auto& [host, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"localhost", {}}, {"127.0.0.1", {"--mqtt-cafile", ca}}}) {
+        const auto refused = gateway(host, extra);
+        EXPECT_TRUE(refused->waitForError("trying again, after 1 s up to every 60 s", kStartWait))
+            << refused->err();
+        EXPECT_EQ(refused->err().find("mqtt: connected"), std::string::npos) << refused->err();
+        refused->signal(SIGTERM);
+        EXPECT_EQ(refused->waitExit(kStartWait), 0) << refused->err();
+    }
+}
+
+} // namespace
