@@ -1,6 +1,7 @@
 #include "cli/calibration_report.h"
 
 #include "cli/reading_format.h"
+#include "modbus/hundredths_text.h"
 
 #include <cmath>
 

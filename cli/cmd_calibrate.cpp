@@ -8,9 +8,9 @@
 #include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "modbus/hundredths_text.h"
 
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace ht2207k::cli {
@@ -20,10 +20,6 @@ using namespace modbus;
 namespace {
 
 constexpr auto kSampleSpacing = std::chrono::seconds(1);
-
-int hundredths(double v) {
-    return static_cast<int>(std::lround(v * kValueScale));
-}
 
 // How far a write got: on the line, and answered.
 enum class Written { No, Sent, Confirmed };
@@ -53,16 +49,16 @@ struct Quantity {
 };
 
 struct Samples {
-    std::vector<double> temperature, humidity;
+    std::vector<int> temperature, humidity;
     SensorReading first;
 
-    const std::vector<double>& of(const Quantity& q) const {
+    const std::vector<int>& of(const Quantity& q) const {
         return q.humidity ? humidity : temperature;
     }
 };
 
 int offsetIn(const SensorReading& r, const Quantity& q) {
-    return hundredths(q.humidity ? r.humidityOffset : r.temperatureOffset);
+    return q.humidity ? r.humidityOffsetHundredths : r.temperatureOffsetHundredths;
 }
 
 class Calibration {
@@ -86,8 +82,8 @@ public:
                 return std::nullopt;
             if (i == 0)
                 samples.first = *r;
-            samples.temperature.push_back(r->temperature);
-            samples.humidity.push_back(r->humidity);
+            samples.temperature.push_back(r->temperatureHundredths);
+            samples.humidity.push_back(r->humidityHundredths);
         }
         m_progress.clear();
         return samples;

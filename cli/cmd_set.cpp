@@ -1,12 +1,10 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/reading_format.h"
 #include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-
-#include <cmath>
+#include "modbus/hundredths_text.h"
 
 namespace ht2207k::cli {
 
@@ -33,12 +31,11 @@ std::uint16_t registerValue(const SetOptions& set) {
 
 // What the reading shows of the value just written, in the written value's units.
 int shown(const SensorReading& r, SetOptions::Target target) {
-    const auto hundredths = [](double v) { return static_cast<int>(std::lround(v * kValueScale)); };
     switch (target) {
     case SetOptions::TemperatureOffset:
-        return hundredths(r.temperatureOffset);
+        return r.temperatureOffsetHundredths;
     case SetOptions::HumidityOffset:
-        return hundredths(r.humidityOffset);
+        return r.humidityOffsetHundredths;
     case SetOptions::Baud:
         break;
     }
