@@ -249,8 +249,8 @@ TEST(Calibration, AStepIsKeptUnlessTheChangeIsClearlyNotIt) {
 }
 
 TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
-    const CalibrationResult r{kMorning, 7,    true, 6100, 6000, 0,
-                              100,      6096, 12.4, 17.6, 14,   CalibrationResult::Moved};
+    const CalibrationResult r{
+        kMorning, 7, {true, 6100, 6000, 0, 100, 6096, 12.4, 17.6, 14}, CalibrationResult::Moved};
     EXPECT_EQ(calibrationCsvHeader(),
               "time,address,quantity,reference,average_before,offset_before,offset_after,"
               "average_after,sd_before,sd_after,change,tolerance,result");
