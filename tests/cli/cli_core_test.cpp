@@ -214,6 +214,21 @@ TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
     EXPECT_EQ(calibratedOffset(950, 2550, 2500), 1000);          // 10.00, the edge
 }
 
+// Summed in integers: a mean of 0.29 taken through doubles (0.29 * 100 = 28.999...) and cut
+// would be 0.28.
+TEST(Calibration, TheMeanIsTheSensorsHundredthsToTheNearestHalvesAwayFromZero) {
+    const struct {
+        std::vector<int> samples;
+        int mean;
+    } cases[] = {
+        {{29}, 29},        {{113, 113}, 113}, {{-7}, -7},
+        {{1, 2}, 2},       {{-1, -2}, -2},    {{1, 1, 2}, 1},
+        {{-57, -57}, -57}, {{}, 0},           {{32767, 32767}, 32767},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(averageHundredths(c.samples), c.mean) << testing::PrintToString(c.samples);
+}
+
 // The noise allowance: max(0.05, 4 standard errors of the difference of the means).
 TEST(Calibration, TheToleranceFollowsTheSamplesNoise) {
     const std::vector<int> steady{2500, 2500, 2500, 2500, 2500};
