@@ -7,11 +7,12 @@
 namespace ht2207k::modbus {
 
 std::string hundredthsText(int hundredths) {
-    // In long long, so that the most negative int has a magnitude too.
-    const long long magnitude = std::llabs(static_cast<long long>(hundredths));
-    const long long fraction = magnitude % kValueScale;
-    return (hundredths < 0 ? "-" : "") + std::to_string(magnitude / kValueScale) +
-           (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
+    // In integers: no rounding, and a minus sign on -0.05 too.
+    const long long value = hundredths;
+    const long long whole = std::llabs(value) / kValueScale;
+    const long long part = std::llabs(value) % kValueScale;
+    return (value < 0 ? "-" : "") + std::to_string(whole) + (part < 10 ? ".0" : ".") +
+           std::to_string(part);
 }
 
 } // namespace ht2207k::modbus

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "outputs/format.h"
+
+#include <chrono>
+#include <string>
+
+namespace ht2207k::outputs {
+
+// One calibrated quantity in hundredths (of °C or of %RH): its reference, what was read
+// before and after, the offsets, and the evidence judged by: the samples' standard
+// deviations and the tolerance. calibrate fills it as it goes.
+struct CalibrationFigures {
+    bool humidity = false; // else temperature
+    int reference = 0;
+    int averageBefore = 0;
+    int offsetBefore = 0;
+    int offsetAfter = 0;
+    int averageAfter = 0;
+    double deviationBefore = 0;
+    double deviationAfter = 0;
+    int tolerance = 0;
+};
+
+// What calibrate prints for each quantity it calibrated.
+struct CalibrationResult {
+    enum Verdict { Moved, WithinNoise, Restored };
+
+    std::chrono::system_clock::time_point time;
+    int address = 1;
+    CalibrationFigures figures;
+    Verdict verdict = Moved;
+};
+
+std::string formatCalibration(const CalibrationResult& r, Format format);
+const std::string& calibrationCsvHeader();
+
+} // namespace ht2207k::outputs
