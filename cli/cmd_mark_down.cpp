@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/address_state.h"
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/prometheus_file.h"
 #include "cli/session.h"
@@ -12,9 +13,13 @@ namespace ht2207k::cli {
 int runMarkDown(const GlobalOptions& options, const WatchOptions& watch) {
     LineStatus line = lineOf(lineLabel(options), options.addresses);
     markAllDown(line);
-    PrometheusFile file(watch.prometheusFile, !watch.mqtt.url.empty());
-    if (const std::string cause = file.start(line); !cause.empty()) {
-        printError("--prometheus: cannot write " + watch.prometheusFile + ": " + cause);
+    PrometheusFile file(watch.prometheusFile, !watch.mqtt.url.empty(), nullptr);
+    if (const TextfileError cause = file.start(line); !cause.ok()) {
+        OutputError error;
+        error.kind = OutputError::Textfile;
+        error.path = watch.prometheusFile;
+        error.textfile = cause;
+        printError(outputErrorText(error));
         return kExitOutputLost;
     }
     return kExitDone;

@@ -2,6 +2,8 @@
 
 #include "cli/command_line.h"
 #include "cli/gateway_output.h"
+#include "cli/output_error.h"
+#include "cli/prometheus_file.h"
 
 #include <memory>
 #include <string>
@@ -17,10 +19,11 @@ class ReadingOutput;
 class GatewayOutputs {
 public:
     // Nothing, with `error` saying why, when an output cannot start (a folder that takes no
-    // file, an unreadable password file).
+    // file, an unreadable password file). `tell` hears how the textfile's writing goes.
     static std::unique_ptr<GatewayOutputs> make(const GlobalOptions& options,
                                                 const WatchOptions& watch, const LineStatus& line,
-                                                std::string& error);
+                                                const PrometheusFile::Tell& tell,
+                                                OutputError& error);
     ~GatewayOutputs();
 
     // False when standard output took no more: the watch ends, status 1.
