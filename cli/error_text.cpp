@@ -1,12 +1,17 @@
 #include "cli/error_text.h"
 
 #include "cli/port_lock_text.h"
-#include "cli/reading_format.h"
+#include "outputs/reading_format.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace ht2207k::cli {
+
+using line::LineError;
+using outputs::Format;
+using outputs::TextfileChange;
+using outputs::TextfileError;
 
 namespace {
 
@@ -48,7 +53,7 @@ std::string notReadingsText(const std::string& path, Format format) {
     std::string why;
     switch (format) {
     case Format::Csv:
-        why = "its first line is not the header \"" + csvHeader() + "\"";
+        why = "its first line is not the header \"" + outputs::csvHeader() + "\"";
         break;
     case Format::Json:
         why = "its last line is no reading in JSON";

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cli/line_error.h"
-#include "cli/option_values.h"
 #include "cli/output_error.h"
 #include "cli/port_error.h"
+#include "line/line_error.h"
+#include "outputs/textfile_error.h"
 #include "serial/row_file.h"
 
 #include <string>
@@ -14,7 +14,7 @@ namespace ht2207k::cli {
 
 // What is wrong with the line: the cause after "cannot open PORT: ", or for Rs485 the whole
 // note on `device`.
-std::string lineErrorText(const LineError& error, const std::string& device);
+std::string lineErrorText(const line::LineError& error, const std::string& device);
 
 // Why -p's port did not open, with what to do about it.
 std::string portErrorText(const PortError& error);
@@ -26,6 +26,6 @@ std::string fileErrorText(const serial::FileError& error);
 std::string outputErrorText(const OutputError& error);
 
 // The textfile's writing failed, or works again.
-std::string textfileChangeText(const std::string& path, const TextfileChange& change);
+std::string textfileChangeText(const std::string& path, const outputs::TextfileChange& change);
 
 } // namespace ht2207k::cli

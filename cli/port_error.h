@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/line_error.h"
+#include "line/line_error.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ struct PortError {
     std::string port;   // -p as given
     std::string device; // the device it names
     int comNumber = 0;  // NoComDevice
-    LineError line;
+    line::LineError line;
     bool noPermission = false; // Line: this user may not open the device...
     std::string group;         // ...which this group owns, when known
 

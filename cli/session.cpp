@@ -2,14 +2,18 @@
 
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
-#include "cli/secret_text.h"
+#include "cli/line_text.h"
 #include "cli/stop_signal.h"
+#include "outputs/secret_text.h"
 #include "serial/comport.h"
 
 #include <cerrno>
 #include <cstdio>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -51,8 +55,8 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
         error.line.kind = LineError::Console;
         return error;
     }
-    error.line =
-        line.open({error.device, options.baud, options.timeoutMs, options.rs485, options.verbose});
+    error.line = line.open(
+        {error.device, options.baud, options.timeoutMs, options.rs485, options.verbose, stopFd()});
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;

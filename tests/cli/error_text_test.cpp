@@ -4,7 +4,7 @@
 
 #include "cli/error_text.h"
 #include "cli/port_lock_text.h"
-#include "cli/reading_format.h"
+#include "outputs/reading_format.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 namespace {
 
 using namespace ht2207k::cli;
+using namespace ht2207k::line;
+using namespace ht2207k::outputs;
 using ht2207k::serial::FileError;
 using ht2207k::serial::LockProblem;
 
