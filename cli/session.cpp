@@ -55,8 +55,8 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
         error.line.kind = LineError::Console;
         return error;
     }
-    error.line = line.open(
-        {error.device, options.baud, options.timeoutMs, options.rs485, options.verbose, stopFd()});
+    error.line = line.open({error.device, options.baud, options.timeoutMs, options.rs485,
+                            options.verbose ? Trace(printTrace) : Trace(), stopFd()});
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;

@@ -225,7 +225,7 @@ TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {
         {{2500, 11001, 0, 0, 9600}, "the humidity 110.01 %RH is outside"},
     };
     for (const Case& c : cases) {
-        const std::string problem = readingProblem(c.reading);
+        const std::string problem = readingProblemText(readingProblem(c.reading));
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
         EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
     }
