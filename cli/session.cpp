@@ -3,7 +3,8 @@
 #include "cli/exit_status.h"
 #include "cli/secret_text.h"
 #include "cli/stop_signal.h"
-#include "serial/comport.h"
+#include "serial/com_numbers.h"
+#include "serial/port_access.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +22,7 @@ std::string portDevice(const std::string& port, std::string& error) {
     const std::optional<int> number = comNumber(port);
     if (!number)
         return port;
-    const std::string device = comPortDevice(*number).toStdString();
+    const std::string device = comDevice(*number);
     if (device.empty())
         error = port + " is no device on this machine: set HT2207K_COM" + std::to_string(*number) +
                 " to the device's path or give the path with -p; `ht2207k-cli ports` lists "
@@ -30,13 +31,13 @@ std::string portDevice(const std::string& port, std::string& error) {
 }
 
 std::string accessHint(const std::string& device) {
-    const PortAccess access = portAccess(QString::fromStdString(device));
+    const PortAccess access = portAccess(device);
     if (access.kind != PortAccess::NoPermission)
         return {};
-    if (access.group.isEmpty())
+    if (access.group.empty())
         return "; check the permissions of the device";
-    return "; join the group " + access.group.toStdString() + " (sudo adduser $USER " +
-           access.group.toStdString() + ", then log in again)";
+    return "; join the group " + access.group + " (sudo adduser $USER " + access.group +
+           ", then log in again)";
 }
 
 // "COM2 (/dev/ttyUSB0)", or the path as given.
@@ -57,7 +58,7 @@ std::string lineOpenError(const GlobalOptions& options, SensorLine& line) {
     if (!error.empty())
         return error;
     // Checked before the lock and the open: a console keeps its settings and gets no byte.
-    if (!options.force && isConsole(QString::fromStdString(device)))
+    if (!options.force && isConsoleDevice(device))
         return "cannot open " + portNamed(options.port, device) +
                ": it is the system console (/proc/consoles), not a sensor line; nothing was "
                "sent and its settings are unchanged (--force opens it all the same)";
