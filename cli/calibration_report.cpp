@@ -1,6 +1,8 @@
 #include "cli/calibration_report.h"
 
+#include "cli/json_text.h"
 #include "cli/reading_format.h"
+#include "schema/log_schema.h"
 
 #include <cmath>
 
@@ -22,16 +24,43 @@ const char* verdictKey(CalibrationResult::Verdict v) {
     return "restored";
 }
 
+int roundedHundredths(double hundredths) {
+    return static_cast<int>(std::lround(hundredths));
+}
+
 std::string deviationText(double hundredths) {
-    return hundredthsText(static_cast<int>(std::lround(hundredths)));
+    return hundredthsText(roundedHundredths(hundredths));
+}
+
+// A value in hundredths as a JSON number, which jsonText writes with two decimals.
+double units(int hundredths) {
+    return hundredths / static_cast<double>(kValueScale);
+}
+
+std::string jsonCalibration(const CalibrationResult& r, const std::string& time,
+                            const std::string& quantity) {
+    using namespace schema;
+    nlohmann::ordered_json object;
+    object[kTime] = time;
+    object[kAddress] = r.address;
+    object[kQuantity] = quantity;
+    object[kReference] = units(r.reference);
+    object[kAverageBefore] = units(r.averageBefore);
+    object[kOffsetBefore] = units(r.offsetBefore);
+    object[kOffsetAfter] = units(r.offsetAfter);
+    object[kAverageAfter] = units(r.averageAfter);
+    object[kSdBefore] = units(roundedHundredths(r.deviationBefore));
+    object[kSdAfter] = units(roundedHundredths(r.deviationAfter));
+    object[kChange] = units(r.averageAfter - r.averageBefore);
+    object[kTolerance] = units(r.tolerance);
+    object[kResult] = verdictKey(r.verdict);
+    return jsonText(object);
 }
 
 } // namespace
 
 const std::string& calibrationCsvHeader() {
-    static const std::string header =
-        "time,address,quantity,reference,average_before,offset_before,offset_after,average_after,"
-        "sd_before,sd_after,change,tolerance,result";
+    static const std::string header(schema::kCalibrationHeader);
     return header;
 }
 
@@ -48,22 +77,13 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
                change + "," + hundredthsText(r.tolerance) + "," + verdictKey(r.verdict);
     case Format::Json:
-        return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
-               ",\"quantity\":" + jsonString(quantity) +
-               ",\"reference\":" + hundredthsText(r.reference) +
-               ",\"average_before\":" + hundredthsText(r.averageBefore) +
-               ",\"offset_before\":" + hundredthsText(r.offsetBefore) +
-               ",\"offset_after\":" + hundredthsText(r.offsetAfter) +
-               ",\"average_after\":" + hundredthsText(r.averageAfter) +
-               ",\"sd_before\":" + deviationText(r.deviationBefore) +
-               ",\"sd_after\":" + deviationText(r.deviationAfter) + ",\"change\":" + change +
-               ",\"tolerance\":" + hundredthsText(r.tolerance) +
-               ",\"result\":" + jsonString(verdictKey(r.verdict)) + "}";
+        return jsonCalibration(r, time, quantity);
     case Format::Influx: // refused for calibrate on the command line
     case Format::Text:
         break;
     }
-    const std::string unit = r.humidity ? " %RH" : " °C";
+    const std::string unit =
+        " " + std::string(r.humidity ? schema::kHumidityUnit : schema::kTemperatureUnit);
     const std::string evidence = "; moved " + change + unit + " for a step of " +
                                  hundredthsText(r.offsetAfter - r.offsetBefore) + unit +
                                  " (tolerance " + hundredthsText(r.tolerance) + unit +
