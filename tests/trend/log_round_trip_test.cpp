@@ -2,8 +2,8 @@
 // traffic log, each through its own writer and then the trend's parser, every column found;
 // and the reading's JSON has the keys the Home Assistant configs take their values from.
 
-#include "cli/mqtt_messages.h"
-#include "cli/reading_format.h"
+#include "outputs/mqtt_messages.h"
+#include "outputs/reading_format.h"
 #include "serial/trafficlog.h"
 #include "trend/log_parser.h"
 #include "trend/timestamp.h"
@@ -51,11 +51,12 @@ void expectRead(const trend::LogParser& parser, int address) {
 }
 
 TEST(LogRoundTrip, TheTrendReadsEveryColumnOfWatchCsv) {
-    std::string file = cli::csvHeader() + "\n";
+    std::string file = outputs::csvHeader() + "\n";
     for (std::size_t i = 0; i < std::size(kReadings); ++i) {
         const std::chrono::system_clock::time_point time{
             std::chrono::milliseconds(kFirstMs + static_cast<std::int64_t>(i) * 1000)};
-        file += cli::formatReading({time, 7, kReadings[i], "ttyUSB0"}, cli::Format::Csv) + "\n";
+        file +=
+            outputs::formatReading({time, 7, kReadings[i], "ttyUSB0"}, outputs::Format::Csv) + "\n";
     }
     trend::LogParser parser;
     parser.feed(file);
@@ -67,7 +68,7 @@ TEST(LogRoundTrip, TheTrendReadsEveryColumnOfWatchCsv) {
 TEST(LogRoundTrip, TheTrendReadsEveryColumnOfTheWindowsTrafficLog) {
     // The window's texts for a read, as it shows them.
     const auto shown = [](const modbus::SensorReading& r) {
-        const auto text = [](double v) { return cli::twoDecimals(v); };
+        const auto text = [](double v) { return outputs::twoDecimals(v); };
         return serial::ShownValues{text(r.temperature), text(r.humidity), text(r.temperatureOffset),
                                    text(r.humidityOffset), std::to_string(r.baud)};
     };
@@ -96,10 +97,10 @@ TEST(LogRoundTrip, TheTrendReadsEveryColumnOfTheWindowsTrafficLog) {
 TEST(LogRoundTrip, EachDiscoveryConfigTakesItsValueFromAKeyOfTheReading) {
     const modbus::SensorReading& r = kReadings[1];
     const std::chrono::system_clock::time_point time{std::chrono::milliseconds(kFirstMs)};
-    const nlohmann::json state =
-        nlohmann::json::parse(cli::formatReading({time, 3, r, "ttyUSB0"}, cli::Format::Json));
-    const std::vector<cli::MqttMessage> configs =
-        cli::discoveryConfigs({"ht2207k", "gw1", "ttyUSB0"}, 3, 60, "1");
+    const nlohmann::json state = nlohmann::json::parse(
+        outputs::formatReading({time, 3, r, "ttyUSB0"}, outputs::Format::Json));
+    const std::vector<outputs::MqttMessage> configs =
+        outputs::discoveryConfigs({"ht2207k", "gw1", "ttyUSB0"}, 3, 60, "1");
     ASSERT_EQ(configs.size(), 2u);
     const std::regex valueOf(R"(\{\{ value_json\.(\w+) \}\})");
     const double expected[] = {r.temperature, r.humidity};
