@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/session.h"
@@ -107,9 +108,9 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     }
     if (set.target == SetOptions::Baud) {
         // The sensor answers the write at the old rate and then changes over.
-        if (const std::string cause = line.reopen(set.value); !cause.empty()) {
+        if (const LineError cause = line.reopen(set.value); !cause.ok()) {
             printError("cannot open " + line.device() + " again at " + std::to_string(set.value) +
-                       " baud: " + cause);
+                       " baud: " + lineErrorText(cause, line.device()));
             return kExitPort;
         }
     }
