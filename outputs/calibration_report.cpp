@@ -1,5 +1,6 @@
 #include "outputs/calibration_report.h"
 
+#include "modbus/hundredths_text.h"
 #include "outputs/json_text.h"
 #include "outputs/reading_format.h"
 #include "schema/log_schema.h"
@@ -32,28 +33,24 @@ std::string deviationText(double hundredths) {
     return hundredthsText(roundedHundredths(hundredths));
 }
 
-// A value in hundredths as a JSON number, which jsonText writes with two decimals.
-double units(int hundredths) {
-    return hundredths / static_cast<double>(kValueScale);
-}
-
-std::string jsonCalibration(const CalibrationResult& r, const std::string& time,
+std::string jsonCalibration(const CalibrationResult& result, const std::string& time,
                             const std::string& quantity) {
     using namespace schema;
+    const CalibrationFigures& r = result.figures;
     nlohmann::ordered_json object;
     object[kTime] = time;
-    object[kAddress] = r.address;
+    object[kAddress] = result.address;
     object[kQuantity] = quantity;
-    object[kReference] = units(r.reference);
-    object[kAverageBefore] = units(r.averageBefore);
-    object[kOffsetBefore] = units(r.offsetBefore);
-    object[kOffsetAfter] = units(r.offsetAfter);
-    object[kAverageAfter] = units(r.averageAfter);
-    object[kSdBefore] = units(roundedHundredths(r.deviationBefore));
-    object[kSdAfter] = units(roundedHundredths(r.deviationAfter));
-    object[kChange] = units(r.averageAfter - r.averageBefore);
-    object[kTolerance] = units(r.tolerance);
-    object[kResult] = verdictKey(r.verdict);
+    object[kReference] = hundredthsJson(r.reference);
+    object[kAverageBefore] = hundredthsJson(r.averageBefore);
+    object[kOffsetBefore] = hundredthsJson(r.offsetBefore);
+    object[kOffsetAfter] = hundredthsJson(r.offsetAfter);
+    object[kAverageAfter] = hundredthsJson(r.averageAfter);
+    object[kSdBefore] = hundredthsJson(roundedHundredths(r.deviationBefore));
+    object[kSdAfter] = hundredthsJson(roundedHundredths(r.deviationAfter));
+    object[kChange] = hundredthsJson(r.averageAfter - r.averageBefore);
+    object[kTolerance] = hundredthsJson(r.tolerance);
+    object[kResult] = verdictKey(result.verdict);
     return jsonText(object);
 }
 
@@ -64,9 +61,10 @@ const std::string& calibrationCsvHeader() {
     return header;
 }
 
-std::string formatCalibration(const CalibrationResult& r, Format format) {
-    const std::string time = isoLocalTime(r.time);
-    const std::string address = std::to_string(r.address);
+std::string formatCalibration(const CalibrationResult& result, Format format) {
+    const CalibrationFigures& r = result.figures;
+    const std::string time = isoLocalTime(result.time);
+    const std::string address = std::to_string(result.address);
     const std::string quantity = r.humidity ? "humidity" : "temperature";
     const std::string change = hundredthsText(r.averageAfter - r.averageBefore);
     switch (format) {
@@ -75,9 +73,9 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
                hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter) + "," +
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
-               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(r.verdict);
+               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(result.verdict);
     case Format::Json:
-        return jsonCalibration(r, time, quantity);
+        return jsonCalibration(result, time, quantity);
     case Format::Influx: // refused for calibrate on the command line
     case Format::Text:
         break;
@@ -89,8 +87,8 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                                  " (tolerance " + hundredthsText(r.tolerance) + unit +
                                  ", standard deviations " + deviationText(r.deviationBefore) +
                                  " before, " + deviationText(r.deviationAfter) + " after)";
-    const char* verdict = r.verdict == CalibrationResult::Moved ? ": calibrated"
-                          : r.verdict == CalibrationResult::WithinNoise
+    const char* verdict = result.verdict == CalibrationResult::Moved ? ": calibrated"
+                          : result.verdict == CalibrationResult::WithinNoise
                               ? ": the step is within the noise, the new offset is kept"
                               : ": not the step, the old offset was written back";
     return time + " address " + address + ": " + quantity + " averaged " +

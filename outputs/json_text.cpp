@@ -1,8 +1,10 @@
 #include "outputs/json_text.h"
 
-#include "outputs/reading_format.h"
+#include "modbus/hundredths_text.h"
+#include "modbus/sensor_registers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ht2207k::outputs {
 
@@ -12,8 +14,11 @@ using Json = nlohmann::ordered_json;
 
 std::string scalarText(const Json& value) {
     if (value.is_number_float()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? twoDecimals(number) : "null";
+        // Back to the hundredths it was made of; beyond an int, or not finite, as nlohmann
+        // writes it (null for NaN).
+        const double hundredths = std::round(value.get<double>() * modbus::kValueScale);
+        if (std::abs(hundredths) <= std::numeric_limits<int>::max())
+            return modbus::hundredthsText(static_cast<int>(hundredths));
     }
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -45,6 +50,10 @@ void append(const Json& value, std::string& out) {
 }
 
 } // namespace
+
+nlohmann::ordered_json hundredthsJson(int hundredths) {
+    return hundredths / static_cast<double>(modbus::kValueScale);
+}
 
 std::string jsonText(const nlohmann::ordered_json& value) {
     std::string out;

@@ -2,6 +2,7 @@
 // traffic log, each through its own writer and then the trend's parser, every column found;
 // and the reading's JSON has the keys the Home Assistant configs take their values from.
 
+#include "modbus/hundredths_text.h"
 #include "outputs/mqtt_messages.h"
 #include "outputs/reading_format.h"
 #include "serial/trafficlog.h"
@@ -26,9 +27,13 @@ using namespace ht2207k;
 // 2026-12-31T09:15:02.125Z and two readings after it, each with its own values.
 constexpr std::int64_t kFirstMs = 1'798'708'502'125;
 const modbus::SensorReading kReadings[] = {
-    {25.00, 60.00, 0.10, -0.10, 9600},
-    {-12.34, 45.67, 1.25, 2.50, 19200},
+    {2500, 6000, 10, -10, 9600},
+    {-1234, 4567, 125, 250, 19200},
 };
+
+double units(int hundredths) {
+    return hundredths / 100.0;
+}
 
 // Every column of a reading found: each value as written, none left at "no such column".
 void expectRead(const trend::LogParser& parser, int address) {
@@ -42,10 +47,10 @@ void expectRead(const trend::LogParser& parser, int address) {
         SCOPED_TRACE(i);
         const modbus::SensorReading& r = kReadings[i];
         EXPECT_EQ(s.time[i], kFirstMs + static_cast<std::int64_t>(i) * 1000);
-        EXPECT_DOUBLE_EQ(s.temperature[i], r.temperature);
-        EXPECT_DOUBLE_EQ(s.humidity[i], r.humidity);
-        EXPECT_DOUBLE_EQ(s.temperatureOffset[i], r.temperatureOffset);
-        EXPECT_DOUBLE_EQ(s.humidityOffset[i], r.humidityOffset);
+        EXPECT_DOUBLE_EQ(s.temperature[i], units(r.temperatureHundredths));
+        EXPECT_DOUBLE_EQ(s.humidity[i], units(r.humidityHundredths));
+        EXPECT_DOUBLE_EQ(s.temperatureOffset[i], units(r.temperatureOffsetHundredths));
+        EXPECT_DOUBLE_EQ(s.humidityOffset[i], units(r.humidityOffsetHundredths));
         EXPECT_EQ(s.baud[i], r.baud);
     }
 }
@@ -68,9 +73,10 @@ TEST(LogRoundTrip, TheTrendReadsEveryColumnOfWatchCsv) {
 TEST(LogRoundTrip, TheTrendReadsEveryColumnOfTheWindowsTrafficLog) {
     // The window's texts for a read, as it shows them.
     const auto shown = [](const modbus::SensorReading& r) {
-        const auto text = [](double v) { return outputs::twoDecimals(v); };
-        return serial::ShownValues{text(r.temperature), text(r.humidity), text(r.temperatureOffset),
-                                   text(r.humidityOffset), std::to_string(r.baud)};
+        const auto text = [](int hundredths) { return modbus::hundredthsText(hundredths); };
+        return serial::ShownValues{text(r.temperatureHundredths), text(r.humidityHundredths),
+                                   text(r.temperatureOffsetHundredths),
+                                   text(r.humidityOffsetHundredths), std::to_string(r.baud)};
     };
     const std::vector<std::uint8_t> request{0x05, 0x03, 0x00, 0x00, 0x00, 0x05, 0x84, 0x4D};
     const std::vector<std::uint8_t> reply{0x05, 0x03, 0x0A, 0x09, 0xC4, 0x17, 0x70, 0x00,
@@ -103,7 +109,7 @@ TEST(LogRoundTrip, EachDiscoveryConfigTakesItsValueFromAKeyOfTheReading) {
         outputs::discoveryConfigs({"ht2207k", "gw1", "ttyUSB0"}, 3, 60, "1");
     ASSERT_EQ(configs.size(), 2u);
     const std::regex valueOf(R"(\{\{ value_json\.(\w+) \}\})");
-    const double expected[] = {r.temperature, r.humidity};
+    const double expected[] = {units(r.temperatureHundredths), units(r.humidityHundredths)};
     for (std::size_t i = 0; i < configs.size(); ++i) {
         const nlohmann::json config = nlohmann::json::parse(configs[i].payload);
         const std::string valueTemplate = config["value_template"];
