@@ -177,6 +177,20 @@ TEST(BusFramer, ExchangesComeOutAsTheirFramesWithTheirFields) {
         EXPECT_EQ(f.crcOk, f.kind != K::Garbage) << content(f);
 }
 
+// A reply or refusal answers the waiting request only when its address and function are the
+// request's.
+TEST(BusFramer, AReplyAnswersOnlyTheRequestOfItsAddressAndFunction) {
+    const std::vector<BusFrame> frames =
+        framedInBatches(joined({read03(1, 0, 5), reply03(2, kFiveWords),
+                                refusal(1, kFnWriteSingle, 1), refusal(1, kFnReadHolding, 2)}),
+                        0);
+    using K = BusFrameKind;
+    ASSERT_EQ(kinds(frames), (std::vector<K>{K::Request, K::Reply, K::Exception, K::Exception}));
+    EXPECT_FALSE(frames[1].answers);
+    EXPECT_FALSE(frames[2].answers);
+    EXPECT_EQ(frames[3].answers, 0u);
+}
+
 // However the adapter batches the bytes, the same frames come out.
 TEST(BusFramer, SameFramesWhateverTheBatches) {
     const Bytes stream = mixedStream();
@@ -217,10 +231,22 @@ Bytes longShapesFlood() {
     return b;
 }
 
+// A byte count of 254, 127 registers, more than an RTU frame has room for: refused at once,
+// not waited for while the next frame comes in behind it.
+Bytes tooLongShapeFlood() {
+    Bytes b{0x01, 0x03, 0xFE};
+    b.resize(252, 0x00);
+    return b;
+}
+
 struct FloodCase {
     const char* name;
     Bytes (*flood)();
 };
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FloodBetweenFrames : public testing::TestWithParam<FloodCase> {};
 
@@ -252,7 +278,8 @@ TEST_P(FloodBetweenFrames, IsGarbageAndTheNextFrameIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodBetweenFrames,
                          testing::Values(FloodCase{"ff", ffFlood}, FloodCase{"random", randomFlood},
-                                         FloodCase{"long_shapes", longShapesFlood}),
+                                         FloodCase{"long_shapes", longShapesFlood},
+                                         FloodCase{"too_long_shape", tooLongShapeFlood}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A reply that lost its last bytes, then the master's next request: the bytes of the cut
