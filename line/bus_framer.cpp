@@ -160,12 +160,17 @@ BusFramer::Match BusFramer::match(std::size_t at, bool ended, Shape& shape) cons
     };
 
     if (function == kFnReadHolding) {
-        std::size_t predicted = 0;
-        if (asked_ && asked_->function == kFnReadHolding && asked_->address == address &&
-            asked_->count >= 1 && asked_->count <= kMostRegisters) {
-            predicted = modbus::readReplyLength(asked_->count);
-            if (fits(predicted))
-                return found(predicted, BusFrameKind::Reply);
+        if (available < 3)
+            return ended ? Match::NoFrame : Match::Wait;
+        const std::uint8_t byteCount = bytes[2];
+        const bool replyShape =
+            byteCount % 2 == 0 && byteCount >= 2 && byteCount <= 2 * kMostRegisters;
+        const std::size_t replyLength = modbus::kReadReplyOverhead + byteCount;
+        const bool predicted = replyShape && asked_ && asked_->function == kFnReadHolding &&
+                               asked_->address == address && byteCount == 2 * asked_->count;
+        if (predicted) {
+            if (fits(replyLength))
+                return found(replyLength, BusFrameKind::Reply);
             if (missing)
                 return *missing;
         }
@@ -173,14 +178,8 @@ BusFramer::Match BusFramer::match(std::size_t at, bool ended, Shape& shape) cons
             return found(modbus::kFrameLength, BusFrameKind::Request);
         if (missing)
             return *missing;
-        if (available < 3)
-            return ended ? Match::NoFrame : Match::Wait;
-        const std::uint8_t byteCount = bytes[2];
-        if (byteCount % 2 != 0 || byteCount < 2 || byteCount > 2 * kMostRegisters)
-            return Match::NoFrame;
-        const std::size_t length = modbus::kReadReplyOverhead + byteCount;
-        if (length != predicted && fits(length))
-            return found(length, BusFrameKind::Reply);
+        if (replyShape && !predicted && fits(replyLength))
+            return found(replyLength, BusFrameKind::Reply);
         return missing.value_or(Match::NoFrame);
     }
     if (function == kFnWriteSingle) {

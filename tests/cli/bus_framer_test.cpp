@@ -382,6 +382,19 @@ TEST(BusFramer, TheReplyTheRequestAsksForWinsOverAnotherShape) {
     EXPECT_EQ(unasked[1].bytes, both);
 }
 
+// A good frame followed by zero bytes has a good CRC at any length: the master's retry and
+// a line held low after it are no reply of the length asked for, whose byte count they lack.
+TEST(BusFramer, ARetryAndZerosAfterItAreNoReply) {
+    const Bytes request = read03(1, 0, 5);
+    const Bytes zeros(readReplyLength(5) - request.size(), 0x00);
+    ASSERT_TRUE(hasValidCrc(joined({request, zeros})));
+    const std::vector<BusFrame> frames = framedInBatches(joined({request, request, zeros}), 0);
+    using K = BusFrameKind;
+    ASSERT_EQ(kinds(frames), (std::vector<K>{K::Request, K::Request, K::Garbage}));
+    EXPECT_EQ(frames[1].unanswered, 0u);
+    EXPECT_EQ(frames[2].bytes, zeros);
+}
+
 // Random exchanges, some damaged, in random batches: nothing but garbage has a bad CRC,
 // every byte comes out once, the bytes held stay within bounds, and the batches change
 // nothing.
