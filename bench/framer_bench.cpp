@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
         framer.finish(frames);
         frameCount += frames.size();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-        best = std::max(best, static_cast<double>(stream.size()) / (1 << 20) / took.count());
+        best = std::max(best, static_cast<double>(stream.size()) / 1e6 / took.count());
     }
     std::printf("framer.bytes %zu\nframer.batch.bytes %zu\nframer.frames %zu\n"
                 "framer.garbage.frames %zu\nframer.mb.per.s %.1f\n",
