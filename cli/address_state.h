@@ -67,6 +67,7 @@ struct LineStatus {
     std::vector<AddressState> addresses;
     long cycles = 0;
     long lateCycles = 0;
+    long lostInFile = 0; // readings the -o file did not take
 };
 
 LineStatus lineOf(std::string port, const std::vector<int>& addresses);
@@ -77,6 +78,6 @@ void markAllDown(LineStatus& line);
 std::string counted(long n, const char* one, const char* many);
 
 // The summary lines: the whole line's counts, then each address's when there are several.
-std::vector<std::string> summaryLines(const LineStatus& line, long mqttDropped);
+std::vector<std::string> summaryLines(const LineStatus& line);
 
 } // namespace ht2207k::cli

@@ -21,7 +21,6 @@ std::unique_ptr<GatewayOutputs> GatewayOutputs::make(const GlobalOptions& option
         return nullptr;
     std::unique_ptr<GatewayOutputs> outputs(new GatewayOutputs);
     auto stream = std::make_unique<StreamOutput>(options.format);
-    outputs->m_stream = &stream->output();
     if (!watch.file.empty()) {
         if (const std::string cause = stream->output().appendTo(watch.file); !cause.empty()) {
             error = cause;
@@ -57,7 +56,6 @@ std::unique_ptr<GatewayOutputs> GatewayOutputs::make(const GlobalOptions& option
             error = "--mqtt: " + cause;
             return nullptr;
         }
-        outputs->m_mqtt = mqtt.get();
         outputs->m_outputs.push_back(std::move(mqtt));
     }
     return outputs;
@@ -70,30 +68,26 @@ bool GatewayOutputs::write(const StampedReading& reading) {
     return taken;
 }
 
-void GatewayOutputs::takeDropped(LineStatus& line) const {
-    if (m_mqtt)
-        for (AddressState& a : line.addresses)
-            a.mqttDropped = m_mqtt->dropped(a.address);
-}
-
 void GatewayOutputs::cycleDone(LineStatus& line) {
-    takeDropped(line);
+    for (const auto& output : m_outputs)
+        output->contribute(line);
     for (const auto& output : m_outputs)
         output->cycleDone(line);
 }
 
 void GatewayOutputs::close(LineStatus& line) {
-    // MQTT first: what its queue still held at the end counts in the file's totals.
-    if (m_mqtt)
-        m_mqtt->close(line);
-    takeDropped(line);
-    for (const auto& output : m_outputs)
-        if (output.get() != m_mqtt)
-            output->close(line);
+    for (auto output = m_outputs.rbegin(); output != m_outputs.rend(); ++output) {
+        (*output)->close(line);
+        (*output)->contribute(line);
+    }
 }
 
-long GatewayOutputs::mqttDropped() const {
-    return m_mqtt ? m_mqtt->droppedTotal() : 0;
+std::vector<WaitSource*> GatewayOutputs::waitSources() const {
+    std::vector<WaitSource*> sources;
+    for (const auto& output : m_outputs)
+        if (WaitSource* source = output->waitSource())
+            sources.push_back(source);
+    return sources;
 }
 
 } // namespace ht2207k::cli

@@ -9,11 +9,8 @@
 
 namespace ht2207k::cli {
 
-class MqttOutput;
-class ReadingOutput;
-
 // Every output a watch has, chosen from its options in this one place: standard output (and
-// -o), --prometheus and --mqtt, fed together.
+// -o), --prometheus and --mqtt, fed together and alike.
 class GatewayOutputs {
 public:
     // Nothing, with `error` saying why, when an output cannot start (a folder that takes no
@@ -25,20 +22,19 @@ public:
 
     // False when standard output took no more: the watch ends, status 1.
     bool write(const StampedReading& reading);
-    // The MQTT queue's losses go into the line's state before the others see it.
+    // Each output's losses go into the line's state before any of them sees it.
     void cycleDone(LineStatus& line);
+    // In the reverse of the order they opened in, each one's last losses in the line's state
+    // before the next closes: what the MQTT queue still held counts in the textfile's totals.
     void close(LineStatus& line);
 
-    ReadingOutput& stream() { return *m_stream; }
-    long mqttDropped() const;
+    // What the watch's waits are to serve for the outputs.
+    std::vector<WaitSource*> waitSources() const;
 
 private:
     GatewayOutputs() = default;
-    void takeDropped(LineStatus& line) const;
 
     std::vector<std::unique_ptr<GatewayOutput>> m_outputs;
-    ReadingOutput* m_stream = nullptr;
-    MqttOutput* m_mqtt = nullptr;
 };
 
 } // namespace ht2207k::cli
