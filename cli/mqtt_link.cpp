@@ -33,6 +33,8 @@ constexpr std::chrono::milliseconds kGoodbyeWait{300};
 // libmosquitto keeps its clock in whole seconds: its keepalive check is not asked again
 // sooner than this, should the link's own reckoning of its times be early.
 constexpr std::chrono::seconds kCheckEvery{1};
+// Reads of the socket in one turn at most; each takes what one packet or more that came.
+constexpr int kReadsAtOnce = 1000;
 constexpr int kVerifyPeer = 1; // OpenSSL's SSL_VERIFY_PEER
 
 // libmosquitto's global set-up, once for every link the program makes.
@@ -312,8 +314,16 @@ void MqttLink::serve(short revents) {
 // there too), write what waits, and the keepalive check when it is due.
 void MqttLink::serveSocket(short revents) {
     int rc = MOSQ_ERR_SUCCESS;
-    if (revents != 0)
+    // mosquitto_loop_read may stop after one packet (it takes a stale EAGAIN in errno for
+    // the end of what came, and one a callback's publish left there), so it is called again
+    // while the socket has more, within a bound that leaves the line its turn.
+    for (int i = 0; revents != 0 && rc == MOSQ_ERR_SUCCESS && i < kReadsAtOnce; ++i) {
+        errno = 0;
         rc = mosquitto_loop_read(m_client, 1);
+        pollfd more{mosquitto_socket(m_client), POLLIN, 0};
+        if (more.fd < 0 || poll(&more, 1, 0) <= 0)
+            break;
+    }
     if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m_client) >= 0 && mosquitto_want_write(m_client))
         rc = mosquitto_loop_write(m_client, 1);
     const auto now = Clock::now();

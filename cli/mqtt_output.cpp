@@ -60,7 +60,7 @@ void MqttOutput::sendDiscovery() {
 }
 
 void MqttOutput::sendQueued() {
-    while (m_connected && m_readingsInFlight < m_window && !m_queue.empty()) {
+    while (m_connected && m_readingsInFlight < m_window && m_due > 0) {
         const Queued& next = m_queue.front();
         const std::optional<int> mid =
             m_link.publish(next.message.topic, next.message.payload, false);
@@ -69,6 +69,7 @@ void MqttOutput::sendQueued() {
         m_inFlight[*mid] = next.address;
         ++m_readingsInFlight;
         m_queue.pop_front();
+        --m_due;
     }
 }
 
@@ -115,6 +116,8 @@ bool MqttOutput::write(const StampedReading& reading) {
         if (m_queue.empty())
             return true;
         m_queue.pop_front();
+        if (m_due > 0)
+            --m_due;
     }
     m_queue.push_back(
         {reading.address,
@@ -123,7 +126,9 @@ bool MqttOutput::write(const StampedReading& reading) {
 }
 
 void MqttOutput::cycleDone(const LineStatus& line) {
-    // A cycle's readings go together, written to the socket as they are handed over.
+    // A cycle's readings go together at its end, not one by one as acknowledgements of the
+    // cycle before come in between its requests.
+    m_due = m_queue.size();
     sendQueued();
     for (const AddressState& a : line.addresses) {
         bool& online = m_online[a.address];

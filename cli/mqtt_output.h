@@ -62,6 +62,7 @@ private:
     std::size_t m_window; // readings handed to libmosquitto and not yet acknowledged, at most
     bool m_connected = false;
     std::deque<Queued> m_queue;
+    std::size_t m_due = 0;         // of the queue's first, those of cycles that ended
     std::map<int, int> m_inFlight; // message id: its reading's address, 0 for the others
     std::size_t m_readingsInFlight = 0;
     std::map<int, bool> m_online;
