@@ -1,16 +1,20 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/find_plan.h"
+#include "cli/line_text.h"
 #include "cli/progress_line.h"
-#include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "line/find_plan.h"
+#include "outputs/reading_output.h"
 
 #include <chrono>
 #include <set>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 

@@ -1,11 +1,14 @@
 #include "cli/commands.h"
 
-#include "cli/address_state.h"
 #include "cli/exit_status.h"
-#include "cli/prometheus_file.h"
 #include "cli/session.h"
+#include "line/address_state.h"
+#include "outputs/prometheus_file.h"
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 // What the watch leaves at its end, for a watch that could not leave it (killed, crashed, out
 // of memory): every address up 0 and without readings, so no alert waits on a stale "up".

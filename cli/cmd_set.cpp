@@ -1,14 +1,18 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/reading_format.h"
-#include "cli/reading_output.h"
+#include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "outputs/reading_format.h"
+#include "outputs/reading_output.h"
 
 #include <cmath>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 

@@ -1,15 +1,18 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/mqtt_link.h"
 #include "cli/mqtt_setup.h"
 #include "cli/session.h"
-#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "outputs/mqtt_link.h"
+#include "outputs/standard_output.h"
 
 #include <set>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 namespace {
 
@@ -38,7 +41,8 @@ public:
     bool waitUntilDone() {
         WaitSource* const link[] = {&m_link};
         return serveUntil(
-            Clock::now() + kBrokerWait, link, [this] { return m_sent && m_pending.empty(); }, true);
+            Clock::now() + kBrokerWait, link, [this] { return m_sent && m_pending.empty(); },
+            stopFd());
     }
 
 private:

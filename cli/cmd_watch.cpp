@@ -1,15 +1,19 @@
 #include "cli/commands.h"
 
-#include "cli/address_state.h"
 #include "cli/exit_status.h"
-#include "cli/gateway_outputs.h"
+#include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "cli/watch_outputs.h"
+#include "line/address_state.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -114,8 +118,7 @@ private:
 int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     LineStatus status = lineOf(lineLabel(options), options.addresses);
     std::string error;
-    const std::unique_ptr<GatewayOutputs> outputs =
-        GatewayOutputs::make(options, watch, status, error);
+    const std::unique_ptr<GatewayOutputs> outputs = watchOutputs(options, watch, status, error);
     if (!outputs) {
         printError(error);
         return kExitUsage;

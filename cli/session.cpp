@@ -1,14 +1,18 @@
 #include "cli/session.h"
 
 #include "cli/exit_status.h"
-#include "cli/secret_text.h"
+#include "cli/line_text.h"
 #include "cli/stop_signal.h"
+#include "outputs/secret_text.h"
 #include "serial/comport.h"
 
 #include <cerrno>
 #include <cstdio>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -61,8 +65,8 @@ std::string lineOpenError(const GlobalOptions& options, SensorLine& line) {
         return "cannot open " + portNamed(options.port, device) +
                ": it is the system console (/proc/consoles), not a sensor line; nothing was "
                "sent and its settings are unchanged (--force opens it all the same)";
-    const std::string cause =
-        line.open({device, options.baud, options.timeoutMs, options.rs485, options.verbose});
+    const std::string cause = line.open(
+        {device, options.baud, options.timeoutMs, options.rs485, options.verbose, stopFd()});
     if (!cause.empty())
         return "cannot open " + portNamed(options.port, device) + ": " + cause + accessHint(device);
     return {};

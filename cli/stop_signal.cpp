@@ -1,14 +1,12 @@
 #include "cli/stop_signal.h"
 
-#include <algorithm>
+#include "outputs/wait_source.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ht2207k::cli {
 
@@ -95,66 +93,10 @@ void clearStops() {
     }
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-enum class WaitEnd { Deadline, Stop, Done };
-
-timespec timespecOf(Clock::duration left) {
-    const auto ns =
-        std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
-    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
-
-// One poll of the stop pipe and the sources' descriptors, until `wake` at the latest, then
-// each source served that is ready or due.
-void pollOnce(Clock::time_point wake, std::span<WaitSource* const> sources, bool withStop) {
-    std::vector<pollfd> fds{{withStop ? stopFd() : -1, POLLIN, 0}};
-    std::vector<Clock::time_point> due;
-    for (WaitSource* source : sources) {
-        const WaitSource::Interest want = source->interest();
-        fds.push_back({want.fd, want.events, 0});
-        due.push_back(want.due);
-        wake = std::min(wake, want.due);
-    }
-    const timespec timeout = timespecOf(wake - Clock::now());
-    if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0)
-        for (pollfd& p : fds)
-            p.revents = 0; // EINTR: a signal; the next round looks again
-    const auto now = Clock::now();
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (fds[i + 1].revents != 0 || now >= due[i])
-            sources[i]->serve(fds[i + 1].revents);
-}
-
-WaitEnd serveWhileWaiting(Clock::time_point deadline, std::span<WaitSource* const> sources,
-                          const std::function<bool()>& done, bool stopEnds) {
-    for (;;) {
-        if (stopEnds && stopRequested())
-            return WaitEnd::Stop;
-        if (done && done())
-            return WaitEnd::Done;
-        if (Clock::now() >= deadline)
-            return WaitEnd::Deadline;
-        pollOnce(deadline, sources, stopEnds);
-    }
-}
-
-} // namespace
-
-bool waitForStopOrDeadline(Clock::time_point deadline, std::span<WaitSource* const> sources) {
-    return serveWhileWaiting(deadline, sources, {}, true) == WaitEnd::Deadline;
-}
-
-void serveReady(std::span<WaitSource* const> sources) {
-    if (!sources.empty())
-        pollOnce(Clock::now(), sources, false);
-}
-
-bool serveUntil(Clock::time_point deadline, std::span<WaitSource* const> sources,
-                const std::function<bool()>& done, bool stopEnds) {
-    return serveWhileWaiting(deadline, sources, done, stopEnds) == WaitEnd::Done;
+bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline,
+                           std::span<outputs::WaitSource* const> sources) {
+    return !stopRequested() && outputs::serveUntil(deadline, sources, {}, stopFd()) &&
+           !stopRequested();
 }
 
 } // namespace ht2207k::cli

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "cli/wait_source.h"
+#include "outputs/wait_source.h"
 
 #include <chrono>
-#include <functional>
 #include <span>
 
 namespace ht2207k::cli {
@@ -27,14 +26,7 @@ int stopFd();
 // Sleeps until `deadline` or a stop signal, with no wake-up in between but those `sources`
 // ask for, each served as it becomes ready or due; true when the time came, false on a stop.
 bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline,
-                           std::span<WaitSource* const> sources = {});
-// Serves what of `sources` is ready or due now, without waiting: between two requests.
-void serveReady(std::span<WaitSource* const> sources);
-// Serves `sources` until `done` holds (true) or the deadline (false). A stop signal ends it
-// too with `stopEnds`; without, it is left to the bound (the last messages of a watch).
-bool serveUntil(std::chrono::steady_clock::time_point deadline,
-                std::span<WaitSource* const> sources, const std::function<bool()>& done,
-                bool stopEnds);
+                           std::span<outputs::WaitSource* const> sources = {});
 
 // Forgets the stops so far (the restore after a first Ctrl-C waits on a second one).
 void clearStops();

@@ -2,18 +2,19 @@
 // arithmetic, the reply checks and the command line, without a port.
 
 #include "cli/calibration.h"
-#include "cli/calibration_report.h"
 #include "cli/command_line.h"
 #include "cli/config_check.h"
-#include "cli/find_plan.h"
-#include "cli/reading_format.h"
-#include "cli/readings_file.h"
-#include "cli/reply_check.h"
-#include "cli/secret_text.h"
+#include "cli/line_text.h"
 #include "cli/unknown_command.h"
+#include "line/find_plan.h"
+#include "line/reply_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 #include "output_text.h"
+#include "outputs/calibration_report.h"
+#include "outputs/reading_format.h"
+#include "outputs/readings_file.h"
+#include "outputs/secret_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@
 
 using namespace ht2207k::modbus;
 using namespace ht2207k::cli;
+using namespace ht2207k::line;
+using namespace ht2207k::outputs;
 
 namespace {
 
