@@ -5,17 +5,11 @@
 #include "modbus/hex_text.h"
 #include "modbus/hundredths_text.h"
 
-#include <cmath>
-
 namespace ht2207k::line {
 
 using namespace modbus;
 
 namespace {
-
-int hundredths(double value) {
-    return static_cast<int>(std::lround(value * kValueScale));
-}
 
 std::string outside(const std::string& what, int value, int low, int high, const char* unit) {
     return what + " " + hundredthsText(value) + unit + " is outside " + hundredthsText(low) +
@@ -71,8 +65,8 @@ ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std
 }
 
 std::string readingProblem(const SensorReading& reading) {
-    const int temperatureOffset = hundredths(reading.temperatureOffset);
-    const int humidityOffset = hundredths(reading.humidityOffset);
+    const int temperatureOffset = reading.temperatureOffsetHundredths;
+    const int humidityOffset = reading.humidityOffsetHundredths;
     if (!isSensorOffset(temperatureOffset))
         return outside("the temperature offset", temperatureOffset, -kMaxOffset, kMaxOffset, " °C");
     if (!isSensorOffset(humidityOffset))
@@ -80,11 +74,11 @@ std::string readingProblem(const SensorReading& reading) {
     if (!isSensorBaud(reading.baud))
         return "the baud register " + std::to_string(reading.baud) +
                " is not 2400, 4800, 9600 or 19200";
-    if (const int t = hundredths(reading.temperature);
+    if (const int t = reading.temperatureHundredths;
         t < kMinTemperature - kMaxOffset || t > kMaxTemperature + kMaxOffset)
         return outside("the temperature", t, kMinTemperature - kMaxOffset,
                        kMaxTemperature + kMaxOffset, " °C");
-    if (const int h = hundredths(reading.humidity);
+    if (const int h = reading.humidityHundredths;
         h < kMinHumidity - kMaxOffset || h > kMaxHumidity + kMaxOffset)
         return outside("the humidity", h, kMinHumidity - kMaxOffset, kMaxHumidity + kMaxOffset,
                        " %RH");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line/line_error.h"
 #include "line/reply_check.h"
 #include "modbus/frame.h"
 #include "serial/port_lock.h"
@@ -42,14 +43,14 @@ public:
     SensorLine(const SensorLine&) = delete;
     SensorLine& operator=(const SensorLine&) = delete;
 
-    // Takes the port's lock and opens the device at the settings' rate. Empty on success, else
-    // the cause in words (a port held by another program names it).
-    std::string open(const LineSettings& settings);
+    // Takes the port's lock and opens the device at the settings' rate: Ok, Locked (a port
+    // held by another program names it), Setup or Open.
+    LineError open(const LineSettings& settings);
     void close();
-    // The same device again at another rate; empty on success, else the cause.
-    std::string reopen(int baud);
-    // Why --rs485 could not be applied; empty when it was or was not asked.
-    const std::string& rs485Note() const { return m_rs485Note; }
+    // The same device again at another rate.
+    LineError reopen(int baud);
+    // Why --rs485 could not be applied (Rs485); Ok when it was or was not asked.
+    const LineError& rs485Problem() const { return m_rs485Problem; }
 
     void setTimeout(int ms);
     int timeoutMs() const { return m_settings.timeoutMs; }
@@ -72,7 +73,7 @@ private:
     _modbus* m_ctx = nullptr;
     serial::PortLock m_lock;
     LineSettings m_settings;
-    std::string m_rs485Note;
+    LineError m_rs485Problem;
     bool m_dirty = false;                                // the last try left bytes that were no use
     std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };

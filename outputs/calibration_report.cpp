@@ -1,5 +1,6 @@
 #include "outputs/calibration_report.h"
 
+#include "modbus/hundredths_text.h"
 #include "outputs/reading_format.h"
 
 #include <cmath>
@@ -35,9 +36,10 @@ const std::string& calibrationCsvHeader() {
     return header;
 }
 
-std::string formatCalibration(const CalibrationResult& r, Format format) {
-    const std::string time = isoLocalTime(r.time);
-    const std::string address = std::to_string(r.address);
+std::string formatCalibration(const CalibrationResult& result, Format format) {
+    const CalibrationFigures& r = result.figures;
+    const std::string time = isoLocalTime(result.time);
+    const std::string address = std::to_string(result.address);
     const std::string quantity = r.humidity ? "humidity" : "temperature";
     const std::string change = hundredthsText(r.averageAfter - r.averageBefore);
     switch (format) {
@@ -46,7 +48,7 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
                hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter) + "," +
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
-               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(r.verdict);
+               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(result.verdict);
     case Format::Json:
         return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
                ",\"quantity\":" + jsonString(quantity) +
@@ -58,7 +60,7 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                ",\"sd_before\":" + deviationText(r.deviationBefore) +
                ",\"sd_after\":" + deviationText(r.deviationAfter) + ",\"change\":" + change +
                ",\"tolerance\":" + hundredthsText(r.tolerance) +
-               ",\"result\":" + jsonString(verdictKey(r.verdict)) + "}";
+               ",\"result\":" + jsonString(verdictKey(result.verdict)) + "}";
     case Format::Influx: // refused for calibrate on the command line
     case Format::Text:
         break;
@@ -69,8 +71,8 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                                  " (tolerance " + hundredthsText(r.tolerance) + unit +
                                  ", standard deviations " + deviationText(r.deviationBefore) +
                                  " before, " + deviationText(r.deviationAfter) + " after)";
-    const char* verdict = r.verdict == CalibrationResult::Moved ? ": calibrated"
-                          : r.verdict == CalibrationResult::WithinNoise
+    const char* verdict = result.verdict == CalibrationResult::Moved ? ": calibrated"
+                          : result.verdict == CalibrationResult::WithinNoise
                               ? ": the step is within the noise, the new offset is kept"
                               : ": not the step, the old offset was written back";
     return time + " address " + address + ": " + quantity + " averaged " +

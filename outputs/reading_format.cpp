@@ -1,26 +1,14 @@
 #include "outputs/reading_format.h"
 
-#include "modbus/sensor_registers.h"
+#include "modbus/hundredths_text.h"
 #include "outputs/utf8_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 namespace ht2207k::outputs {
 
 using namespace modbus;
-
-std::string twoDecimals(double value) {
-    // to_chars ignores the locale, unlike printf.
-    char buffer[32];
-    const long hundredths = std::lround(value * 100);
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(hundredths) / 100,
-                      std::chars_format::fixed, 2);
-    return ec == std::errc{} ? std::string(buffer, end) : std::string("0.00");
-}
 
 const std::string& csvHeader() {
     static const std::string header = "time,address,temperature_c,humidity_rh,"
@@ -89,10 +77,10 @@ bool influxTagReplaces(std::string_view text) {
 std::string formatReading(const StampedReading& r, Format format) {
     const std::string time = isoLocalTime(r.time);
     const std::string address = std::to_string(r.address);
-    const std::string t = twoDecimals(r.reading.temperature);
-    const std::string h = twoDecimals(r.reading.humidity);
-    const std::string to = twoDecimals(r.reading.temperatureOffset);
-    const std::string ho = twoDecimals(r.reading.humidityOffset);
+    const std::string t = hundredthsText(r.reading.temperatureHundredths);
+    const std::string h = hundredthsText(r.reading.humidityHundredths);
+    const std::string to = hundredthsText(r.reading.temperatureOffsetHundredths);
+    const std::string ho = hundredthsText(r.reading.humidityOffsetHundredths);
     const std::string baud = std::to_string(r.reading.baud);
     switch (format) {
     case Format::Csv:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "modbus/hundredths_text.h"
 #include "modbus/local_time.h"
 #include "modbus/sensor_registers.h"
 #include "outputs/format.h"
@@ -12,7 +11,7 @@ namespace ht2207k::outputs {
 
 // One reading as ht2207k-cli prints it: a line of text, a CSV row, a JSON object (JSON
 // Lines) or an InfluxDB line-protocol point. Numbers carry two decimals and a point whatever
-// the locale.
+// the locale (modbus::hundredthsText).
 
 struct StampedReading {
     std::chrono::system_clock::time_point time;
@@ -26,11 +25,6 @@ std::string formatReading(const StampedReading& r, Format format);
 
 // The CSV header line, without its newline.
 const std::string& csvHeader();
-
-// Two decimals with a point: "-0.10", "25.00".
-std::string twoDecimals(double value);
-
-using modbus::hundredthsText;
 
 // An InfluxDB line-protocol tag key or value: commas, equals signs and spaces escaped; control
 // characters (a newline would end the point) and what is not UTF-8 as U+FFFD. A backslash

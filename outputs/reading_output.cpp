@@ -10,15 +10,11 @@ namespace ht2207k::outputs {
 
 using namespace modbus;
 
-std::string ReadingOutput::appendTo(const std::string& path) {
-    bool foreign = false;
-    const std::string cause = m_file.open(
-        path, [this](const serial::FileEnds& ends) { return isReadingsFile(ends, m_format); },
-        &foreign);
-    if (foreign)
-        return notAReadingsFile(path, m_format);
-    if (!cause.empty())
-        return "--output: cannot append to " + path + ": " + cause;
+serial::FileError ReadingOutput::appendTo(const std::string& path) {
+    const serial::FileError refused = m_file.open(
+        path, [this](const serial::FileEnds& ends) { return isReadingsFile(ends, m_format); });
+    if (!refused.ok())
+        return refused;
     m_filePath = path;
     if (m_format == Format::Csv)
         m_file.setHeader(csvHeader());

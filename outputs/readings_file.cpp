@@ -66,14 +66,4 @@ bool isReadingsFile(const serial::FileEnds& ends, Format format) {
     return std::regex_match(ends.lastLine, textReading());
 }
 
-std::string notAReadingsFile(const std::string& path, Format format) {
-    const std::string why =
-        format == Format::Csv      ? "its first line is not the header \"" + csvHeader() + "\""
-        : format == Format::Json   ? "its last line is no reading in JSON"
-        : format == Format::Influx ? "its last line is no reading in line protocol"
-                                   : "its last line is no reading as text";
-    return path + ": not a file of readings in this format (" + why +
-           "); give a new file or an earlier one";
-}
-
 } // namespace ht2207k::outputs

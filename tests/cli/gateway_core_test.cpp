@@ -35,7 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const SensorReading kReading{23.41, 51.2, 0.1, -0.1, 9600};
+const SensorReading kReading{2341, 5120, 10, -10, 9600};
 const auto kNoon = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798718400250));
 
 // Runs `cycles` cycles of one sensor that answers when `answers(cycle)` says so; the cycles in
