@@ -34,7 +34,4 @@ std::string influxTag(std::string_view text);
 // Whether influxTag puts U+FFFD for some of the text.
 bool influxTagReplaces(std::string_view text);
 
-// A JSON string literal, quotes included; what is not UTF-8 as U+FFFD.
-std::string jsonString(std::string_view text);
-
 } // namespace ht2207k::outputs

@@ -13,6 +13,7 @@
 #include "modbus/hundredths_text.h"
 #include "output_text.h"
 #include "outputs/calibration_report.h"
+#include "outputs/json_text.h"
 #include "outputs/reading_format.h"
 #include "outputs/readings_file.h"
 #include "outputs/secret_text.h"
@@ -20,9 +21,11 @@
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -83,7 +86,17 @@ TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
                            "humidity_offset_rh,baud");
     EXPECT_EQ(formatReading(r, Format::Csv),
               "2026-12-31T10:15:02.125+01:00,1,25.00,60.00,0.10,-0.10,9600");
-    EXPECT_EQ(formatReading(r, Format::Json),
+    // JSON: the keys in this order with these values, and the numbers with two decimals.
+    const std::string json = formatReading(r, Format::Json);
+    const nlohmann::ordered_json expected = {{"time", "2026-12-31T10:15:02.125+01:00"},
+                                             {"address", 1},
+                                             {"temperature_c", 25.0},
+                                             {"humidity_rh", 60.0},
+                                             {"temperature_offset_c", 0.1},
+                                             {"humidity_offset_rh", -0.1},
+                                             {"baud", 9600}};
+    EXPECT_EQ(nlohmann::ordered_json::parse(json), expected) << json;
+    EXPECT_EQ(json,
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":1,\"temperature_c\":25.00,"
               "\"humidity_rh\":60.00,\"temperature_offset_c\":0.10,\"humidity_offset_rh\":-0.10,"
               "\"baud\":9600}");
@@ -123,8 +136,28 @@ TEST(ReadingFormat, NumbersKeepAPointUnderACommaLocale) {
     std::locale::global(saved);
 }
 
-TEST(ReadingFormat, JsonStringsAreEscaped) {
-    EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
+TEST(JsonText, ReadsBackAsWhatWentInWithNumbersInTwoDecimals) {
+    const nlohmann::ordered_json value = {
+        {"quoted", "a\"b\\c\n\x01"},
+        {"numbers", {1, -12.345, 0.1, 25.0, -0.001}},
+        {"nested", {{"none", nullptr}, {"yes", true}, {"empty", nlohmann::ordered_json::array()}}},
+        {"z first", 0},
+        {"a last", "°C"}};
+    const std::string text = jsonText(value);
+    const nlohmann::ordered_json back = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, item] : back.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"quoted", "numbers", "nested", "z first", "a last"}))
+        << text;
+    EXPECT_EQ(back["quoted"], value["quoted"]);
+    EXPECT_EQ(back["nested"], value["nested"]);
+    EXPECT_EQ(back["a last"], value["a last"]);
+    EXPECT_EQ(back["numbers"], nlohmann::ordered_json({1, -12.35, 0.1, 25.0, 0.0})) << text;
+    EXPECT_NE(text.find("[1,-12.35,0.10,25.00,0.00]"), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(jsonText(std::nan(""))), nullptr);
+    // Bytes that are not UTF-8 as U+FFFD, never an exception.
+    EXPECT_EQ(nlohmann::json::parse(jsonText(std::string("a\xFF"))), "a\xEF\xBF\xBD");
 }
 
 TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
@@ -225,7 +258,7 @@ TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {
         {{2500, 11001, 0, 0, 9600}, "the humidity 110.01 %RH is outside"},
     };
     for (const Case& c : cases) {
-        const std::string problem = readingProblem(c.reading);
+        const std::string problem = readingProblemText(readingProblem(c.reading));
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
         EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
     }
@@ -298,7 +331,22 @@ TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
     EXPECT_EQ(formatCalibration(r, Format::Csv),
               "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,60.96,0.12,0.18,"
               "0.96,0.14,moved");
-    EXPECT_EQ(formatCalibration(r, Format::Json),
+    const std::string json = formatCalibration(r, Format::Json);
+    const nlohmann::ordered_json expected = {{"time", "2026-12-31T10:15:02.125+01:00"},
+                                             {"address", 7},
+                                             {"quantity", "humidity"},
+                                             {"reference", 61.0},
+                                             {"average_before", 60.0},
+                                             {"offset_before", 0.0},
+                                             {"offset_after", 1.0},
+                                             {"average_after", 60.96},
+                                             {"sd_before", 0.12},
+                                             {"sd_after", 0.18},
+                                             {"change", 0.96},
+                                             {"tolerance", 0.14},
+                                             {"result", "moved"}};
+    EXPECT_EQ(nlohmann::ordered_json::parse(json), expected) << json;
+    EXPECT_EQ(json,
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":7,\"quantity\":"
               "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
               "\"offset_after\":1.00,\"average_after\":60.96,\"sd_before\":0.12,\"sd_after\":"
@@ -314,8 +362,7 @@ TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
     EXPECT_TRUE(formatCalibration(noise, Format::Csv).ends_with(",within_noise"));
     EXPECT_NE(formatCalibration(noise, Format::Text).find("within the noise"), std::string::npos);
     noise.verdict = CalibrationResult::Restored;
-    EXPECT_NE(formatCalibration(noise, Format::Json).find("\"result\":\"restored\"}"),
-              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(formatCalibration(noise, Format::Json))["result"], "restored");
 }
 
 TEST(FindPlan, ScanTimeoutsFollowTheWireTimeAndNeverExceedTheTimeout) {

@@ -3,6 +3,7 @@
 // test stops exactly the processes it started.
 
 #include "childprocess.h"
+#include "json_reading.h"
 #include "output_text.h"
 #include "scripted_sensor.h"
 #include "sim_fixture.h"
@@ -100,11 +101,8 @@ TEST_F(CliOnPty, ReadPrintsOneReadingInEachFormat) {
 
     const Finished json = cli({"--format", "json", "read"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_TRUE(std::regex_match(
-        json.out, std::regex(R"(\{"time":"[^"]+","address":1,"temperature_c":-12.34,)"
-                             R"("humidity_rh":45.67,"temperature_offset_c":0.00,)"
-                             R"("humidity_offset_rh":0.00,"baud":9600\}\n)")))
-        << json.out;
+    ASSERT_EQ(linesOf(json.out).size(), 1u) << json.out;
+    EXPECT_TRUE(isJsonReading(linesOf(json.out)[0], 1, -12.34, 45.67, 0, 0, 9600)) << json.out;
 }
 
 TEST_F(CliOnPty, StationsAbove247AreReachedThroughRawRequests) {
@@ -262,8 +260,8 @@ TEST_F(CliOnPty, WatchAppendsToACsvFileWithOneHeader) {
     EXPECT_EQ(cli({"-f", "json", "watch", "-n", "1", "-o", json}).status, 0);
     std::ifstream jsonIn(json);
     const std::string jsonContent((std::istreambuf_iterator<char>(jsonIn)), {});
-    EXPECT_EQ(linesOf(jsonContent).size(), 1u);
-    EXPECT_TRUE(jsonContent.starts_with("{\"time\":")) << jsonContent;
+    ASSERT_EQ(linesOf(jsonContent).size(), 1u) << jsonContent;
+    EXPECT_TRUE(isJsonReading(linesOf(jsonContent)[0], 1, 25, 60, 0, 0, 9600)) << jsonContent;
 
     // A device is no file of readings: refused before anything is sent (a full disk is in
     // disk_full_test.sh).
