@@ -7,7 +7,6 @@
 #include "cli/stop_signal.h"
 #include "cli/watch_outputs.h"
 #include "line/address_state.h"
-#include "outputs/reading_output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,11 +25,6 @@ using Clock = std::chrono::steady_clock;
 // While the port is gone, a new open is tried at most this often, so -i 0 does not spin.
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
-// Sleeps until the cycle's start, or less when a stop is requested; true when the time came.
-bool waitForCycle(Clock::time_point start) {
-    return waitForStopOrDeadline(start);
-}
-
 // One watch: the line, its sensors' states and the outputs they feed.
 class Watch {
 public:
@@ -38,19 +32,25 @@ public:
     Watch(const GlobalOptions& options, SensorLine& line, LineStatus& status,
           GatewayOutputs& outputs, const PortError& openError)
         : m_options(options), m_line(line), m_status(status), m_outputs(outputs),
-          m_lineUp(openError.ok()), m_openError(openError) {}
+          m_sources(outputs.waitSources()), m_lineUp(openError.ok()), m_openError(openError) {}
 
-    // One cycle: every address that is due, in turn.
+    // One cycle: every address that is due, in turn, the outputs' connections served between
+    // two requests, so a long cycle keeps them alive.
     void cycle(long n) {
         if (!m_lineUp)
             reopen();
         for (AddressState& a : m_status.addresses) {
             if (stopRequested() || m_outputLost)
                 return;
-            if (isDue(a, n))
+            if (isDue(a, n)) {
                 ask(a, n);
+                serveReady(m_sources);
+            }
         }
     }
+    // Sleeps until the cycle's start, serving the outputs meanwhile, or less when a stop is
+    // requested; true when the time came.
+    bool waitForCycle(Clock::time_point start) { return waitForStopOrDeadline(start, m_sources); }
     bool lineUp() const { return m_lineUp; }
     bool outputLost() const { return m_outputLost; }
 
@@ -107,6 +107,7 @@ private:
     SensorLine& m_line;
     LineStatus& m_status;
     GatewayOutputs& m_outputs;
+    const std::vector<WaitSource*> m_sources;
     bool m_lineUp = true;
     bool m_outputLost = false;
     PortError m_openError;
@@ -142,7 +143,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     auto start = Clock::now();
     for (long n = 0;
          !stopRequested() && !poller.outputLost() && (watch.count == 0 || n < watch.count); ++n) {
-        if (n > 0 && !waitForCycle(start))
+        if (n > 0 && !poller.waitForCycle(start))
             break;
         const auto began = Clock::now();
         poller.cycle(n);
@@ -161,11 +162,10 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     }
     markAllDown(status);
     outputs->close(status);
-    for (const std::string& summary : summaryLines(status, outputs->mqttDropped()))
+    for (const std::string& summary : summaryLines(status))
         printError(summary);
-    const ReadingOutput& stream = outputs->stream();
-    if (stream.lostInFile() > 0)
-        printError(counted(stream.lostInFile(), "reading", "readings") + " did not reach " +
+    if (status.lostInFile > 0)
+        printError(counted(status.lostInFile, "reading", "readings") + " did not reach " +
                    watch.file);
     const bool allAnswered = std::ranges::all_of(status.addresses, [](const AddressState& a) {
         return a.count(RequestOutcome::Ok) == a.total();
@@ -173,7 +173,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     if (!allAnswered)
         return kExitNoReply;
     // A script that logs to a file must not read success when the file misses readings.
-    return stream.lostInFile() > 0 ? kExitOutputLost : kExitDone;
+    return status.lostInFile > 0 ? kExitOutputLost : kExitDone;
 }
 
 } // namespace ht2207k::cli

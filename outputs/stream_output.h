@@ -15,6 +15,7 @@ public:
     bool write(const StampedReading& reading) override { return m_output.write(reading); }
     void cycleDone(const LineStatus&) override {}
     void close(const LineStatus&) override {}
+    void contribute(LineStatus& line) const override { line.lostInFile = m_output.lostInFile(); }
 
 private:
     ReadingOutput m_output;
