@@ -1,5 +1,7 @@
 #include "sim/bus_tap.h"
 
+#include "sim/line_timing.h"
+
 #include <algorithm>
 
 namespace ht2207k::sim {
@@ -28,30 +30,27 @@ BusTap makeBusTap(std::chrono::milliseconds batch, Clock::time_point epoch) {
     return tap;
 }
 
-void tapBytes(BusTap& tap, std::span<const std::uint8_t> bytes, Clock::time_point first,
-              std::chrono::microseconds spacing) {
-    Clock::time_point at = first;
-    for (std::uint8_t byte : bytes) {
+void tapBytes(BusTap& tap, std::span<const std::uint8_t> bytes, Clock::time_point start, int baud) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (tap.scheduled.size() + tap.ready.size() >= kTapBuffer) {
-            ++tap.dropped;
-        } else {
-            // After every byte due no later, so bytes of one time keep the order they came in.
-            const auto place = std::upper_bound(
-                tap.scheduled.begin(), tap.scheduled.end(), at,
-                [](Clock::time_point t, const BusTap::TimedByte& b) { return t < b.at; });
-            tap.scheduled.insert(place, {at, byte});
+            tap.dropped += bytes.size() - i;
+            return;
         }
-        at += spacing;
+        const Clock::time_point at = baud > 0 ? start + wireTime(i + 1, baud) : start;
+        // After every byte due no later, so bytes of one time keep the order they came in.
+        const auto place = std::upper_bound(
+            tap.scheduled.begin(), tap.scheduled.end(), at,
+            [](Clock::time_point t, const BusTap::TimedByte& b) { return t < b.at; });
+        tap.scheduled.insert(place, {at, bytes[i]});
     }
 }
 
 void tapRequestBytes(BusTap& tap, std::span<const std::uint8_t> bytes, Clock::time_point now,
-                     std::chrono::microseconds character) {
-    if (bytes.empty())
-        return;
-    const Clock::time_point first = std::max(now, tap.requestWireFree) + character;
-    tapBytes(tap, bytes, first, character);
-    tap.requestWireFree = first + character * static_cast<long>(bytes.size() - 1);
+                     int baud) {
+    const Clock::time_point start = std::max(now, tap.requestWireFree);
+    tapBytes(tap, bytes, start, baud);
+    if (baud > 0)
+        tap.requestWireFree = start + wireTime(bytes.size(), baud);
 }
 
 void advanceTap(BusTap& tap, Clock::time_point now) {

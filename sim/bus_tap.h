@@ -32,15 +32,16 @@ constexpr std::size_t kTapBuffer = 64 * 1024;
 
 BusTap makeBusTap(std::chrono::milliseconds batch, BusTap::Clock::time_point epoch);
 
-// The bus carries `bytes`, the first complete at `first` and each next `spacing` later.
+// The bus carries `bytes` from `start`: with a baud rate each is complete a character time
+// after the one before, the first one character time after `start`; with 0, all at `start`.
 // Bytes beyond the buffer are dropped and counted.
-void tapBytes(BusTap& tap, std::span<const std::uint8_t> bytes, BusTap::Clock::time_point first,
-              std::chrono::microseconds spacing = {});
+void tapBytes(BusTap& tap, std::span<const std::uint8_t> bytes, BusTap::Clock::time_point start,
+              int baud = 0);
 
-// The master's bytes as read at `now`. With a character time they are paced as the wire
-// carries them: none is complete before its time, nor before the master's previous byte.
+// The master's bytes as read at `now`. With a baud rate they are paced as the wire carries
+// them: none is complete before its time, nor before the master's previous bytes.
 void tapRequestBytes(BusTap& tap, std::span<const std::uint8_t> bytes,
-                     BusTap::Clock::time_point now, std::chrono::microseconds character = {});
+                     BusTap::Clock::time_point now, int baud = 0);
 
 // Moves what the bus has carried by `now` to the bytes ready for the reader.
 void advanceTap(BusTap& tap, BusTap::Clock::time_point now);

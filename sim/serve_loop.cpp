@@ -60,7 +60,7 @@ private:
         return frameGap(baud > 0 ? baud : m_sensors.front().state.baud);
     }
     int pollTimeout(Clock::time_point now) const;
-    std::chrono::microseconds tapCharacter() const;
+    int tapBaud() const; // the tap's pace: the line's rate with line time, else 0
     void tapOutgoing(const Outgoing& out);
     bool readLine(Clock::time_point now);
     void handle(const std::vector<std::uint8_t>& request, Clock::time_point now);
@@ -113,7 +113,7 @@ bool Server::readLine(Clock::time_point now) {
     }
     const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
     if (m_tap != nullptr)
-        tapRequestBytes(m_tap->bus, bytes, now, tapCharacter());
+        tapRequestBytes(m_tap->bus, bytes, now, tapBaud());
     if (auto frame = feedBytes(m_assembler, bytes, now, gap()))
         handle(*frame, now);
     return true;
@@ -211,18 +211,21 @@ void Server::logSilence(const BusReply& bus, int baud) const {
     }
 }
 
-std::chrono::microseconds Server::tapCharacter() const {
-    return m_options.lineTime ? wireTime(1, lineBaud(m_line)) : std::chrono::microseconds{0};
+int Server::tapBaud() const {
+    if (!m_options.lineTime)
+        return 0;
+    const int baud = lineBaud(m_line);
+    return baud > 0 ? baud : m_sensors.front().state.baud;
 }
 
 // A reply goes on the tap as the bus carries it: with line time its last byte is complete
-// when the master gets the whole reply, the ones before a character apart.
+// when the master gets the whole reply, the ones before a character time apart.
 void Server::tapOutgoing(const Outgoing& out) {
-    if (m_tap == nullptr || out.bytes.empty())
+    if (m_tap == nullptr)
         return;
-    const std::chrono::microseconds character = tapCharacter();
-    tapBytes(m_tap->bus, out.bytes, out.due - character * static_cast<long>(out.bytes.size() - 1),
-             character);
+    const int baud = tapBaud();
+    tapBytes(m_tap->bus, out.bytes, baud > 0 ? out.due - wireTime(out.bytes.size(), baud) : out.due,
+             baud);
 }
 
 int Server::run(int stopFd) {
