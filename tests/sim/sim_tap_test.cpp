@@ -349,16 +349,15 @@ TEST_F(SimulatorTap, WhatTheReaderWritesNeverReachesTheBus) {
     Port port(m_link);
     ASSERT_TRUE(port.setBaud(B9600));
 
-    // A read and a +1.00 °C offset write, both for the sensor, then far more than any buffer
-    // holds: all of it taken from the reader, none of it heard.
-    Bytes written = readFive(1);
-    const Bytes offset = sealed({0x01, 0x06, 0x0A, 0x00, 0x00, 0x64});
-    written.insert(written.end(), offset.begin(), offset.end());
-    written.resize(written.size() + 4 * kTapBuffer, 0x01);
-    ASSERT_TRUE(writeAll(tap.fd(), written, Clock::now() + kStartWait))
-        << "the simulator did not take what the reader wrote";
-    EXPECT_EQ(sim_test::pollFor(port.fd(), Clock::now() + kSilenceWait), 0)
-        << "the master got something";
+    // A read and a +1.00 °C offset write, both for the sensor, each a frame of its own, then
+    // far more than any buffer holds: all of it taken from the reader, none of it heard.
+    const Bytes junk(4 * kTapBuffer, 0x01);
+    for (const Bytes& written : {readFive(1), sealed({0x01, 0x06, 0x0A, 0x00, 0x00, 0x64}), junk}) {
+        ASSERT_TRUE(writeAll(tap.fd(), written, Clock::now() + kStartWait))
+            << "the simulator did not take what the reader wrote";
+        EXPECT_EQ(sim_test::pollFor(port.fd(), Clock::now() + kSilenceWait), 0)
+            << "the master got something";
+    }
 
     const Bytes reply = port.ask(readFive(1), 15, kReplyWait);
     ASSERT_EQ(reply.size(), 15u);
@@ -383,6 +382,8 @@ TEST_F(SimulatorTap, ItsLinkFollowsTheLinkRulesAndGoesAtExit) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(m_link)));
         EXPECT_EQ(sim->err(), "");
     }
+    // Whatever was left there goes first, so the file is never written through a link.
+    fs::remove(m_tap);
     std::ofstream(m_tap) << "notes";
     const Finished refused = runProgram(
         HT2207K_SIM_PATH, {"--link", m_link.string(), "--tap", m_tap.string()}, {}, kStartWait);
