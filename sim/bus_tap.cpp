@@ -76,15 +76,15 @@ void delivered(BusTap& tap, std::size_t count) {
 }
 
 std::optional<Clock::time_point> tapDeadline(const BusTap& tap, Clock::time_point now) {
-    std::optional<Clock::time_point> next;
-    if (!tap.scheduled.empty())
-        next = tap.scheduled.front().at;
-    // A batch still gathering leaves at its time; one that is due waits for the reader.
-    if (tap.batch.count() > 0 && !tap.ready.empty() && deliverable(tap, now) == 0) {
-        const Clock::time_point leaves = batchAfter(tap, tap.ready.front().at);
-        next = next ? std::min(*next, leaves) : leaves;
-    }
-    return next;
+    // Bytes that are due wait for the reader to make room; until then nothing else can go.
+    if (deliverable(tap, now) > 0)
+        return std::nullopt;
+    // The earliest byte not yet handed on: due when the bus has carried it, or, batched, at
+    // the batch time after that.
+    const std::deque<BusTap::TimedByte>& first = tap.ready.empty() ? tap.scheduled : tap.ready;
+    if (first.empty())
+        return std::nullopt;
+    return tap.batch.count() > 0 ? batchAfter(tap, first.front().at) : first.front().at;
 }
 
 } // namespace ht2207k::sim

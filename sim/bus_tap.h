@@ -54,8 +54,8 @@ std::size_t deliverable(const BusTap& tap, BusTap::Clock::time_point now);
 // The reader took the first `count` ready bytes.
 void delivered(BusTap& tap, std::size_t count);
 
-// When the tap next has work, for the serve loop's wait; nothing when only the reader can
-// make progress (or there is nothing to do).
+// When the tap next has work, for the serve loop's wait; nothing when it waits for the
+// reader to take what is due (or has nothing to do).
 std::optional<BusTap::Clock::time_point> tapDeadline(const BusTap& tap,
                                                      BusTap::Clock::time_point now);
 
