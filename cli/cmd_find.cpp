@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/progress_line.h"
@@ -52,9 +53,9 @@ struct Search {
 
     bool open(int baud) {
         foundHere.clear();
-        if (const std::string cause = line.reopen(baud); !cause.empty()) {
+        if (const LineError cause = line.reopen(baud); !cause.ok()) {
             printError("cannot open " + line.device() + " at " + std::to_string(baud) +
-                       " baud: " + cause);
+                       " baud: " + lineErrorText(cause, line.device()));
             return false;
         }
         return true;

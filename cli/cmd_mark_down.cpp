@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
 #include "line/address_state.h"
@@ -15,9 +16,13 @@ using namespace outputs;
 int runMarkDown(const GlobalOptions& options, const WatchOptions& watch) {
     LineStatus line = lineOf(lineLabel(options), options.addresses);
     markAllDown(line);
-    PrometheusFile file(watch.prometheusFile, !watch.mqtt.url.empty());
-    if (const std::string cause = file.start(line); !cause.empty()) {
-        printError("--prometheus: cannot write " + watch.prometheusFile + ": " + cause);
+    PrometheusFile file(watch.prometheusFile, !watch.mqtt.url.empty(), nullptr);
+    if (const TextfileError cause = file.start(line); !cause.ok()) {
+        OutputError error;
+        error.kind = OutputError::Textfile;
+        error.path = watch.prometheusFile;
+        error.textfile = cause;
+        printError(outputErrorText(error));
         return kExitOutputLost;
     }
     return kExitDone;

@@ -1,13 +1,12 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-#include "outputs/reading_format.h"
+#include "modbus/hundredths_text.h"
 #include "outputs/reading_output.h"
-
-#include <cmath>
 
 namespace ht2207k::cli {
 
@@ -37,12 +36,11 @@ std::uint16_t registerValue(const SetOptions& set) {
 
 // What the reading shows of the value just written, in the written value's units.
 int shown(const SensorReading& r, SetOptions::Target target) {
-    const auto hundredths = [](double v) { return static_cast<int>(std::lround(v * kValueScale)); };
     switch (target) {
     case SetOptions::TemperatureOffset:
-        return hundredths(r.temperatureOffset);
+        return r.temperatureOffsetHundredths;
     case SetOptions::HumidityOffset:
-        return hundredths(r.humidityOffset);
+        return r.humidityOffsetHundredths;
     case SetOptions::Baud:
         break;
     }
@@ -107,9 +105,9 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     }
     if (set.target == SetOptions::Baud) {
         // The sensor answers the write at the old rate and then changes over.
-        if (const std::string cause = line.reopen(set.value); !cause.empty()) {
+        if (const LineError cause = line.reopen(set.value); !cause.ok()) {
             printError("cannot open " + line.device() + " again at " + std::to_string(set.value) +
-                       " baud: " + cause);
+                       " baud: " + lineErrorText(cause, line.device()));
             return kExitPort;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/option_values.h"
+#include "cli/port_error.h"
 #include "line/sensor_client.h"
 
 #include <string>
@@ -13,8 +14,8 @@ namespace ht2207k::cli {
 void printError(const std::string& message);
 
 // Opens the port of -p at the options' rate, COMn resolved anew each time (an adapter plugged
-// back in may be another device node). Empty on success, else why not in words.
-std::string lineOpenError(const GlobalOptions& options, line::SensorLine& line);
+// back in may be another device node).
+PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line);
 // The same; kExitDone, or kExitPort after saying why.
 int openSensorLine(const GlobalOptions& options, line::SensorLine& line);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "cli/output_error.h"
 #include "line/address_state.h"
 #include "outputs/gateway_outputs.h"
 
@@ -15,6 +16,6 @@ namespace ht2207k::cli {
 std::unique_ptr<outputs::GatewayOutputs> watchOutputs(const GlobalOptions& options,
                                                       const WatchOptions& watch,
                                                       const line::LineStatus& line,
-                                                      std::string& error);
+                                                      OutputError& error);
 
 } // namespace ht2207k::cli

@@ -1,16 +1,12 @@
 #include "line/sensor_line.h"
 
-#include "cli/port_lock_text.h"
 #include "line/stop_wait.h"
-#include "modbus/hex_text.h"
 #include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,15 +22,6 @@ using Clock = std::chrono::steady_clock;
 // After bytes that were no use, the line is read until it has been quiet this long, so the
 // rest of a late or garbled reply is not taken for the next request's.
 constexpr auto kDrainQuiet = std::chrono::milliseconds(50);
-
-// The cause of a failed open in a technician's words.
-std::string openErrorText(int err) {
-    if (err == ENOTTY || err == EINVAL)
-        return "not a serial port";
-    if (err == EBUSY)
-        return "the port is in use by another program";
-    return std::strerror(err);
-}
 
 enum class Wait { Readable, Deadline, Stop };
 
@@ -80,38 +67,37 @@ void SensorLine::closeLine() {
     m_ctx = nullptr;
 }
 
-std::string SensorLine::open(const LineSettings& settings) {
+LineError SensorLine::open(const LineSettings& settings) {
     // The lock stays while the same device is opened again at another rate.
     closeLine();
     m_settings = settings;
-    m_rs485Note.clear();
+    m_rs485Problem = {};
     // libmodbus takes no lock and sets no TIOCEXCL: the window's lock and ours keep a second
     // master off the line, root's included.
     if (const serial::LockProblem problem = m_lock.take(settings.device); !problem.ok())
-        return cli::lockProblemText(problem);
+        return {LineError::Locked, problem, 0};
     m_ctx =
         modbus_new_rtu(serial::resolvedDevice(settings.device).c_str(), settings.baud, 'N', 8, 1);
     if (!m_ctx) {
+        const int cause = errno;
         m_lock.release();
-        return openErrorText(errno);
+        return {LineError::Setup, {}, cause};
     }
     if (modbus_connect(m_ctx) != 0) {
-        const std::string cause = openErrorText(errno);
+        const int cause = errno;
         modbus_free(m_ctx);
         m_ctx = nullptr;
         m_lock.release();
-        return cause;
+        return {LineError::Open, {}, cause};
     }
     serial::setExclusive(modbus_get_socket(m_ctx));
     if (settings.rs485 && modbus_rtu_set_serial_mode(m_ctx, MODBUS_RTU_RS485) != 0)
-        m_rs485Note = std::string("the driver of ") + settings.device +
-                      " cannot drive RTS for the adapter's direction (" + std::strerror(errno) +
-                      "); going on without --rs485";
+        m_rs485Problem = {LineError::Rs485, {}, errno};
     m_dirty = false;
     return {};
 }
 
-std::string SensorLine::reopen(int baud) {
+LineError SensorLine::reopen(int baud) {
     LineSettings settings = m_settings;
     settings.baud = baud;
     return open(settings);
@@ -121,9 +107,9 @@ void SensorLine::setTimeout(int ms) {
     m_settings.timeoutMs = ms;
 }
 
-void SensorLine::log(const char* direction, const std::vector<std::uint8_t>& bytes) const {
-    if (m_settings.verbose)
-        std::fprintf(stderr, "%s%s\n", direction, receivedText(bytes).c_str());
+void SensorLine::trace(const TraceEvent& event) const {
+    if (m_settings.trace)
+        m_settings.trace(event);
 }
 
 void SensorLine::drain() {
@@ -141,7 +127,7 @@ void SensorLine::drain() {
         late.insert(late.end(), buffer, buffer + n);
     }
     if (!late.empty())
-        log("<- late, dropped: ", late);
+        trace(TraceEvent(TraceEvent::LateDropped, late));
     m_dirty = false;
 }
 
@@ -186,7 +172,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         result.stopped = true;
         return result;
     }
-    log("->", std::vector<std::uint8_t>(request.begin(), request.end()));
+    trace(TraceEvent(TraceEvent::Sent, {request.begin(), request.end()}));
     // libmodbus adds the CRC to the address, function and data. A write under way is
     // finished whatever signal comes (SA_RESTART).
     if (modbus_send_raw_request(m_ctx, request.data(), static_cast<int>(request.size() - 2)) < 0) {
@@ -218,8 +204,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
-            if (m_settings.verbose)
-                std::fprintf(stderr, "<- %s\n", n < 0 ? std::strerror(errno) : "the port closed");
+            trace(n < 0 ? TraceEvent::readFailed(errno) : TraceEvent(TraceEvent::PortClosed));
             result.error = ReplyError::LineError;
             return result;
         }
@@ -231,10 +216,9 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     if (result.error != ReplyError::None && !reply.empty())
         m_dirty = true; // the rest of it may still be on its way
     if (!reply.empty())
-        log("<-", reply);
-    if (m_settings.verbose && result.error == ReplyError::Timeout && !result.stopped)
-        std::fprintf(stderr, "<- %s within %d ms\n", reply.empty() ? "no reply" : "no whole reply",
-                     m_settings.timeoutMs);
+        trace(TraceEvent(TraceEvent::Received, reply));
+    if (result.error == ReplyError::Timeout && !result.stopped)
+        trace(TraceEvent::timedOut(!reply.empty(), m_settings.timeoutMs));
     return result;
 }
 

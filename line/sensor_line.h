@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line/line_error.h"
+#include "line/line_trace.h"
 #include "line/reply_check.h"
 #include "modbus/frame.h"
 #include "serial/port_lock.h"
@@ -18,8 +20,8 @@ struct LineSettings {
     int baud = 9600;
     int timeoutMs = 500;
     bool rs485 = false;
-    bool verbose = false; // every frame in hex on stderr
-    int stopFd = -1;      // readable when the program is asked to finish (line/stop_wait.h)
+    Trace trace;     // each step, for -v
+    int stopFd = -1; // readable when the program is asked to finish (line/stop_wait.h)
 };
 
 struct Exchange {
@@ -42,20 +44,22 @@ public:
     SensorLine(const SensorLine&) = delete;
     SensorLine& operator=(const SensorLine&) = delete;
 
-    // Takes the port's lock and opens the device at the settings' rate. Empty on success, else
-    // the cause in words (a port held by another program names it).
-    std::string open(const LineSettings& settings);
+    // Takes the port's lock and opens the device at the settings' rate: Ok, Locked (a port
+    // held by another program names it), Setup or Open.
+    LineError open(const LineSettings& settings);
     void close();
-    // The same device again at another rate; empty on success, else the cause.
-    std::string reopen(int baud);
-    // Why --rs485 could not be applied; empty when it was or was not asked.
-    const std::string& rs485Note() const { return m_rs485Note; }
+    // The same device again at another rate.
+    LineError reopen(int baud);
+    // Why --rs485 could not be applied (Rs485); Ok when it was or was not asked.
+    const LineError& rs485Problem() const { return m_rs485Problem; }
 
     void setTimeout(int ms);
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
-    bool verbose() const { return m_settings.verbose; }
+    // Hands the event to the settings' trace, if any.
+    void trace(const TraceEvent& event) const;
+    bool traced() const { return static_cast<bool>(m_settings.trace); }
 
     // One try: sends the frame and checks what comes back, ending at most the timeout after
     // the request went out, or at a stop. With `anyAddress` the reply may carry any
@@ -65,14 +69,13 @@ public:
 private:
     Exchange exchangeNow(const modbus::Frame& request, bool anyAddress);
     std::chrono::microseconds frameGap() const;
-    void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
     void closeLine();
     void drain();
 
     _modbus* m_ctx = nullptr;
     serial::PortLock m_lock;
     LineSettings m_settings;
-    std::string m_rs485Note;
+    LineError m_rs485Problem;
     bool m_dirty = false;                                // the last try left bytes that were no use
     std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "outputs/gateway_output.h"
+#include "outputs/textfile_error.h"
+
+#include <functional>
 
 #include <string>
 
@@ -11,25 +14,28 @@ namespace ht2207k::outputs {
 // cannot be written anew (a full /run) is removed until it can.
 class PrometheusFile : public GatewayOutput {
 public:
-    PrometheusFile(std::string path, bool withMqtt)
-        : m_path(std::move(path)), m_withMqtt(withMqtt) {}
+    // Told each time writing starts to fail, fails otherwise, or works again.
+    using Tell = std::function<void(const std::string& path, const TextfileChange& change)>;
 
-    // The first file, before any request: empty when the folder takes it, else the cause.
-    std::string start(const LineStatus& line);
+    PrometheusFile(std::string path, bool withMqtt, Tell tell)
+        : m_path(std::move(path)), m_withMqtt(withMqtt), m_tell(std::move(tell)) {}
+
+    // The first file, before any request: Ok when the folder takes it.
+    TextfileError start(const LineStatus& line);
 
     bool write(const StampedReading&) override { return true; }
     void cycleDone(const LineStatus& line) override;
     void close(const LineStatus& line) override;
 
 private:
-    // Empty on success, else the cause.
-    std::string replace(const std::string& text);
-    // Removes FILE; what became of it, in words.
-    std::string remove();
+    TextfileError replace(const std::string& text);
+    // Removes FILE: 0, or errno when it cannot be removed.
+    int remove();
 
     std::string m_path;
     bool m_withMqtt;
-    std::string m_failing; // the cause while writing fails, said once
+    Tell m_tell;
+    TextfileError m_failing; // the cause while writing fails, told once
 };
 
 } // namespace ht2207k::outputs

@@ -1,7 +1,9 @@
 #include "outputs/reading_output.h"
 
+#include "outputs/json_text.h"
 #include "outputs/readings_file.h"
 #include "outputs/standard_output.h"
+#include "outputs/utf8_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,15 +12,11 @@ namespace ht2207k::outputs {
 
 using namespace modbus;
 
-std::string ReadingOutput::appendTo(const std::string& path) {
-    bool foreign = false;
-    const std::string cause = m_file.open(
-        path, [this](const serial::FileEnds& ends) { return isReadingsFile(ends, m_format); },
-        &foreign);
-    if (foreign)
-        return notAReadingsFile(path, m_format);
-    if (!cause.empty())
-        return "--output: cannot append to " + path + ": " + cause;
+serial::FileError ReadingOutput::appendTo(const std::string& path) {
+    const serial::FileError refused = m_file.open(
+        path, [this](const serial::FileEnds& ends) { return isReadingsFile(ends, m_format); });
+    if (!refused.ok())
+        return refused;
     m_filePath = path;
     if (m_format == Format::Csv)
         m_file.setHeader(csvHeader());
@@ -38,7 +36,7 @@ bool ReadingOutput::write(const StampedReading& reading) {
         std::fprintf(stderr,
                      "ht2207k-cli: the port's name %s has control characters or bytes that are "
                      "not UTF-8, which no influx tag carries; its port tag has U+FFFD for them\n",
-                     jsonString(reading.port).c_str());
+                     jsonText(validUtf8(reading.port)).c_str());
     }
     const std::string line = formatReading(reading, m_format);
     // The file first: a reading on the screen is already on disk.

@@ -16,9 +16,9 @@ class ReadingOutput {
 public:
     explicit ReadingOutput(Format format) : m_format(format) {}
 
-    // Opens FILE for appending: a regular file of readings in this format, or a new one.
-    // Empty on success, else the message.
-    std::string appendTo(const std::string& path);
+    // Opens FILE for appending: a regular file of readings in this format (else Foreign), or a
+    // new one.
+    serial::FileError appendTo(const std::string& path);
     // Each returns false when the line did not reach standard output (the loss is reported
     // there, once, and the program exits 1).
     bool write(const StampedReading& reading);

@@ -14,7 +14,4 @@ namespace ht2207k::outputs {
 // with a reading in their layout.
 bool isReadingsFile(const serial::FileEnds& ends, Format format);
 
-// Why the file at `path` is refused, in the words the window uses for its traffic log.
-std::string notAReadingsFile(const std::string& path, Format format);
-
 } // namespace ht2207k::outputs

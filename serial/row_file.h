@@ -14,6 +14,33 @@ struct FileEnds {
     bool endsWithNewline = true;
 };
 
+// Why a file cannot take rows, as facts: each program puts them into its own words.
+struct FileError {
+    enum Kind {
+        Ok,
+        NotRegular, // the name is no regular file: `node` says what it is
+        Foreign,    // a regular file that holds something else
+        Open,       // open() refused it: `error`
+    };
+    // What the name is, for NotRegular.
+    enum Node {
+        Other, // none of these, or what it is could not be told
+        Directory,
+        Fifo,
+        CharDevice, // a terminal or another device
+        BlockDevice,
+        Socket,
+        DanglingSymlink, // a symlink to nothing, which an open would make a file at
+    };
+
+    Kind kind = Ok;
+    Node node = Other;
+    int error = 0; // errno, for Open
+
+    bool ok() const { return kind == Ok; }
+    bool operator==(const FileError&) const = default;
+};
+
 // A file that takes whole rows at its end, for the traffic log and ht2207k-cli's -o. Only a
 // regular file is written, or a new one created: a device, a FIFO, a directory or a terminal
 // is refused before anything is written, and a symlink is followed only to a regular file.
@@ -35,10 +62,8 @@ public:
     RowFile& operator=(const RowFile&) = delete;
 
     // Opens `path`, creating it when missing. `isOurs` judges a file that is not empty, here
-    // and after a rotation; one it refuses is left as it is. Empty on success, else the cause;
-    // `foreign` tells whether the cause is the file's content.
-    std::string open(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs,
-                     bool* foreign = nullptr);
+    // and after a rotation; one it refuses (Foreign) is left as it is.
+    FileError open(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     const FileEnds& ends() const { return m_ends; }
@@ -74,9 +99,5 @@ private:
     long long m_end = 0;     // where the file ended after our last write
     bool m_pathGone = false; // no file at the path at the last append
 };
-
-// Why `path` cannot be a file of rows, from what it is now ("a FIFO", "a directory"); empty
-// when it is a regular file, or missing.
-std::string nonRegularKind(const std::string& path);
 
 } // namespace ht2207k::serial
