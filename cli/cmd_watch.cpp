@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <poll.h>
+#include <utility>
 
 namespace ht2207k::cli {
 
@@ -25,6 +28,30 @@ using Clock = std::chrono::steady_clock;
 // While the port is gone, a new open is tried at most this often, so -i 0 does not spin.
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
+// The open port, watched while the watch waits between cycles: a pulled adapter (a hang-up,
+// an error) closes it at once, so its lock does not hold a device name that is gone until
+// the next cycle, which may be minutes away.
+class LineHangup : public WaitSource {
+public:
+    LineHangup(SensorLine& line, std::function<void()> lost)
+        : m_line(line), m_lost(std::move(lost)) {}
+    // A closed line has no descriptor, and is not watched.
+    Interest interest() override { return {m_line.fd(), 0}; } // POLLHUP and POLLERR come alone
+    void serve(short revents) override {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL))
+            m_lost();
+    }
+
+private:
+    SensorLine& m_line;
+    std::function<void()> m_lost;
+};
+
+std::vector<WaitSource*> withLine(std::vector<WaitSource*> sources, WaitSource* line) {
+    sources.push_back(line);
+    return sources;
+}
+
 // One watch: the line, its sensors' states and the outputs they feed.
 class Watch {
 public:
@@ -32,7 +59,8 @@ public:
     Watch(const GlobalOptions& options, SensorLine& line, LineStatus& status,
           GatewayOutputs& outputs, const PortError& openError)
         : m_options(options), m_line(line), m_status(status), m_outputs(outputs),
-          m_sources(outputs.waitSources()), m_lineUp(openError.ok()), m_openError(openError) {}
+          m_sources(outputs.waitSources()), m_idleSources(withLine(m_sources, &m_hangup)),
+          m_lineUp(openError.ok()), m_openError(openError) {}
 
     // One cycle: every address that is due, in turn, the outputs' connections served between
     // two requests, so a long cycle keeps them alive.
@@ -50,7 +78,9 @@ public:
     }
     // Sleeps until the cycle's start, serving the outputs meanwhile, or less when a stop is
     // requested; true when the time came.
-    bool waitForCycle(Clock::time_point start) { return waitForStopOrDeadline(start, m_sources); }
+    bool waitForCycle(Clock::time_point start) {
+        return waitForStopOrDeadline(start, m_idleSources);
+    }
     bool lineUp() const { return m_lineUp; }
     bool outputLost() const { return m_outputLost; }
 
@@ -96,11 +126,14 @@ private:
                        std::to_string(kSilentEvery) + "th cycle until it answers");
         // A pulled adapter: the port is opened anew, and COMn resolved anew, from the next
         // cycle on, as the adapter may come back as another device node.
-        if (outcome.error == ReplyError::LineError) {
-            m_line.close();
-            m_lineUp = false;
-            m_openError = {};
-        }
+        if (outcome.error == ReplyError::LineError)
+            lineLost();
+    }
+
+    void lineLost() {
+        m_line.close();
+        m_lineUp = false;
+        m_openError = {};
     }
 
     const GlobalOptions& m_options;
@@ -108,6 +141,8 @@ private:
     LineStatus& m_status;
     GatewayOutputs& m_outputs;
     const std::vector<WaitSource*> m_sources;
+    LineHangup m_hangup{m_line, [this] { lineLost(); }};
+    const std::vector<WaitSource*> m_idleSources; // the outputs' and the line's hang-up
     bool m_lineUp = true;
     bool m_outputLost = false;
     PortError m_openError;

@@ -56,6 +56,10 @@ void SensorLine::close() {
     m_lock.release();
 }
 
+int SensorLine::fd() const {
+    return m_ctx ? modbus_get_socket(m_ctx) : -1;
+}
+
 void SensorLine::closeLine() {
     if (!m_ctx)
         return;

@@ -57,6 +57,8 @@ public:
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
+    // The open port's descriptor, for a wait that watches it; -1 while closed.
+    int fd() const;
     // Hands the event to the settings' trace, if any.
     void trace(const TraceEvent& event) const;
     bool traced() const { return static_cast<bool>(m_settings.trace); }
