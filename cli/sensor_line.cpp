@@ -108,6 +108,7 @@ std::string SensorLine::open(const LineSettings& settings) {
                       " cannot drive RTS for the adapter's direction (" + std::strerror(errno) +
                       "); going on without --rs485";
     m_dirty = false;
+    m_clean = false;
     return {};
 }
 
@@ -177,8 +178,11 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         result.stopped = true;
         return result;
     }
-    // Whatever came late for an earlier request is not this one's reply.
-    modbus_flush(m_ctx);
+    // Whatever came late for an earlier request is not this one's reply. After a whole reply
+    // and nothing else the line holds nothing: no flush then, which costs a system call.
+    if (!m_clean)
+        modbus_flush(m_ctx);
+    m_clean = false;
     if (m_dirty)
         drain();
     if (stopRequested()) {
@@ -227,6 +231,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
             break;
     }
     result.error = checkReply(request, reply, anyAddress, result.exceptionCode);
+    m_clean = result.error == ReplyError::None && !result.stopped;
     if (result.error != ReplyError::None && !reply.empty())
         m_dirty = true; // the rest of it may still be on its way
     if (!reply.empty())
