@@ -1,19 +1,23 @@
 #include "cli/commands.h"
 
 #include "cli/calibration.h"
-#include "cli/calibration_report.h"
 #include "cli/exit_status.h"
+#include "cli/line_text.h"
 #include "cli/progress_line.h"
-#include "cli/reading_format.h"
-#include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "outputs/calibration_report.h"
+#include "outputs/reading_format.h"
+#include "outputs/reading_output.h"
 
 #include <chrono>
 #include <cmath>
 #include <vector>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 

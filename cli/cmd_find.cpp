@@ -1,16 +1,21 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
-#include "cli/find_plan.h"
+#include "cli/line_text.h"
 #include "cli/progress_line.h"
-#include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "line/find_plan.h"
+#include "outputs/reading_output.h"
 
 #include <chrono>
 #include <set>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -48,9 +53,9 @@ struct Search {
 
     bool open(int baud) {
         foundHere.clear();
-        if (const std::string cause = line.reopen(baud); !cause.empty()) {
+        if (const LineError cause = line.reopen(baud); !cause.ok()) {
             printError("cannot open " + line.device() + " at " + std::to_string(baud) +
-                       " baud: " + cause);
+                       " baud: " + lineErrorText(cause, line.device()));
             return false;
         }
         return true;

@@ -3,12 +3,15 @@
 #include "cli/exit_status.h"
 #include "cli/port_lock_text.h"
 #include "cli/session.h"
-#include "cli/standard_output.h"
+#include "outputs/standard_output.h"
 #include "serial/comport.h"
 
 #include <string>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace serial;
 

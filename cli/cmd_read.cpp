@@ -1,11 +1,14 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/reading_output.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "outputs/reading_output.h"
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 

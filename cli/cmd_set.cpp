@@ -1,14 +1,19 @@
 #include "cli/commands.h"
 
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
-#include "cli/reading_format.h"
-#include "cli/reading_output.h"
+#include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "outputs/reading_format.h"
+#include "outputs/reading_output.h"
 
 #include <cmath>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -103,9 +108,9 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     }
     if (set.target == SetOptions::Baud) {
         // The sensor answers the write at the old rate and then changes over.
-        if (const std::string cause = line.reopen(set.value); !cause.empty()) {
+        if (const LineError cause = line.reopen(set.value); !cause.ok()) {
             printError("cannot open " + line.device() + " again at " + std::to_string(set.value) +
-                       " baud: " + cause);
+                       " baud: " + lineErrorText(cause, line.device()));
             return kExitPort;
         }
     }

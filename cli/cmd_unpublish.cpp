@@ -1,17 +1,20 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
-#include "cli/mqtt_link.h"
 #include "cli/mqtt_setup.h"
 #include "cli/session.h"
-#include "cli/standard_output.h"
 #include "cli/stop_signal.h"
+#include "outputs/mqtt_link.h"
+#include "outputs/standard_output.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 namespace {
 

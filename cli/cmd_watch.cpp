@@ -1,16 +1,21 @@
 #include "cli/commands.h"
 
-#include "cli/address_state.h"
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
-#include "cli/gateway_outputs.h"
-#include "cli/reading_output.h"
+#include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "cli/watch_outputs.h"
+#include "line/address_state.h"
+#include "outputs/reading_output.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 using namespace modbus;
 
@@ -31,9 +36,9 @@ class Watch {
 public:
     // `openError`: why the port did not open at the start, where the watch waits for it.
     Watch(const GlobalOptions& options, SensorLine& line, LineStatus& status,
-          GatewayOutputs& outputs, const std::string& openError)
+          GatewayOutputs& outputs, const PortError& openError)
         : m_options(options), m_line(line), m_status(status), m_outputs(outputs),
-          m_lineUp(openError.empty()), m_openError(openError) {}
+          m_lineUp(openError.ok()), m_openError(openError) {}
 
     // One cycle: every address that is due, in turn.
     void cycle(long n) {
@@ -51,12 +56,12 @@ public:
 
 private:
     void reopen() {
-        const std::string error = lineOpenError(m_options, m_line);
-        m_lineUp = error.empty();
+        const PortError error = lineOpenError(m_options, m_line);
+        m_lineUp = error.ok();
         if (m_lineUp)
             printError("the port is back: " + m_line.device());
         else if (error != m_openError)
-            printError(error + "; trying again every cycle");
+            printError(portErrorText(error) + "; trying again every cycle");
         m_openError = error;
     }
 
@@ -94,7 +99,7 @@ private:
         if (outcome.error == ReplyError::LineError) {
             m_line.close();
             m_lineUp = false;
-            m_openError.clear();
+            m_openError = {};
         }
     }
 
@@ -104,7 +109,7 @@ private:
     GatewayOutputs& m_outputs;
     bool m_lineUp = true;
     bool m_outputLost = false;
-    std::string m_openError;
+    PortError m_openError;
     long m_requests = 0;
 };
 
@@ -112,22 +117,21 @@ private:
 
 int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     LineStatus status = lineOf(lineLabel(options), options.addresses);
-    std::string error;
-    const std::unique_ptr<GatewayOutputs> outputs =
-        GatewayOutputs::make(options, watch, status, error);
+    OutputError error;
+    const std::unique_ptr<GatewayOutputs> outputs = watchOutputs(options, watch, status, error);
     if (!outputs) {
-        printError(error);
+        printError(outputErrorText(error));
         return kExitUsage;
     }
     SensorLine line;
-    std::string openError;
+    PortError openError;
     if (watch.waitForPort) {
         // The adapter not plugged in yet is waited for as one pulled during the watch.
         openError = lineOpenError(options, line);
-        if (!openError.empty())
-            printError(openError + "; waiting for it, trying again every second");
-        else if (!line.rs485Note().empty())
-            printError(line.rs485Note());
+        if (!openError.ok())
+            printError(portErrorText(openError) + "; waiting for it, trying again every second");
+        else if (!line.rs485Problem().ok())
+            printError(lineErrorText(line.rs485Problem(), line.device()));
     } else if (const int opened = openSensorLine(options, line); opened != kExitDone) {
         outputs->close(status);
         return opened;

@@ -1,15 +1,17 @@
 #include "cli/command_line.h"
 
 #include "cli/config_options.h"
-#include "cli/secret_text.h"
 #include "cli/unknown_command.h"
 #include "cli/verb_options.h"
+#include "outputs/secret_text.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 
 namespace ht2207k::cli {
+
+using namespace outputs;
 
 namespace {
 

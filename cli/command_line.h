@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/mqtt_options.h"
 #include "cli/option_values.h"
+#include "outputs/mqtt_options.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@ struct WatchOptions {
     std::string file;
     std::string prometheusFile; // a node_exporter textfile, rewritten after every cycle
     bool waitForPort = false;   // a device missing at the start is waited for, as after a pull
-    MqttOptions mqtt;
+    outputs::MqttOptions mqtt;
 };
 
 struct SetOptions {
@@ -39,7 +39,7 @@ struct CalibrateOptions {
 };
 
 struct UnpublishOptions {
-    MqttOptions mqtt;
+    outputs::MqttOptions mqtt;
 };
 
 struct Invocation {

@@ -2,8 +2,10 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/standard_output.h"
+#include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "outputs/notice.h"
+#include "outputs/standard_output.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <vector>
 
 using namespace ht2207k::cli;
+using ht2207k::outputs::outputLost;
+using ht2207k::outputs::writeOut;
 
 namespace {
 
@@ -45,6 +49,8 @@ int main(int argc, char* argv[]) {
     // A reader that went away (watch | head -1) is lost output, seen as EPIPE by the write,
     // so the watch ends as a stop does: summary, lock released, the outputs told.
     std::signal(SIGPIPE, SIG_IGN);
+    // What the outputs say while they run reads as the rest of the program's messages.
+    ht2207k::outputs::setNoticeSink(printError);
     const ParsedCommandLine parsed =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.out.empty())

@@ -8,6 +8,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 namespace {
 
 // A password is a line; a CA bundle, Debian's whole one included, well under a megabyte.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/sensor_registers.h"
+#include "outputs/format.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace ht2207k::cli {
 // The command line's values and their checks. Each parse function returns the value, or
 // nothing with `error` naming the option and what it accepts.
 
-enum class Format { Text, Csv, Json, Influx };
+using outputs::Format;
 
 struct GlobalOptions {
     std::string port = "COM1";
@@ -41,10 +42,6 @@ std::optional<std::vector<int>> parseAddressList(std::string_view text, std::str
 std::optional<int> parseTimeout(std::string_view text, std::string& error);
 std::optional<int> parseRetries(std::string_view text, std::string& error);
 std::optional<Format> parseFormat(std::string_view text, std::string& error);
-// The name -f takes for the format: "text", "csv", "json", "influx".
-std::string_view formatName(Format format);
-// The format a file's extension names (any case): .csv, .json or .jsonl, .lp or .influx.
-std::optional<Format> formatOfFile(std::string_view file);
 std::optional<int> parseInterval(std::string_view text, std::string& error);
 std::optional<long> parseCount(std::string_view text, std::string& error);
 std::optional<int> parseSamples(std::string_view text, std::string& error);

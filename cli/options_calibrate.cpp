@@ -6,6 +6,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 namespace {
 
 // A reference lies within what the sensor measures.

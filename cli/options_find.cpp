@@ -1,11 +1,14 @@
 #include "cli/verb_options.h"
 
-#include "cli/find_plan.h"
+#include "line/find_plan.h"
 
 #include <memory>
 #include <string>
 
 namespace ht2207k::cli {
+
+using namespace line;
+using namespace outputs;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 VerbOptions addMarkDownOptions(CLI::App& app, const VerbOptions& watch) {
     auto file = std::make_shared<std::string>();
     CLI::App* markDown = app.add_subcommand(

@@ -1,8 +1,10 @@
 #include "cli/verb_options.h"
 
-#include "cli/mqtt_messages.h"
+#include "outputs/mqtt_messages.h"
 
 namespace ht2207k::cli {
+
+using namespace outputs;
 
 void addMqttBrokerOptions(CLI::App* app, MqttBrokerTexts& t) {
     t.url = app->add_option(

@@ -2,6 +2,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 VerbOptions addPortsOptions(CLI::App& app) {
     CLI::App* ports = app.add_subcommand("ports", "COM1..COM25: the device each opens and "
                                                   "whether it can be opened");

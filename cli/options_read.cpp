@@ -2,6 +2,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 VerbOptions addReadOptions(CLI::App& app) {
     CLI::App* read = app.add_subcommand("read", "one reading");
     return {read, [](Invocation& inv, ValueChecks&) { inv.verb = Invocation::Read; }};

@@ -5,6 +5,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 VerbOptions addSetOptions(CLI::App& app) {
     auto value = std::make_shared<std::string>();
     CLI::App* set = app.add_subcommand("set", "write a parameter, then read it back");

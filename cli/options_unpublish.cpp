@@ -4,6 +4,8 @@
 
 namespace ht2207k::cli {
 
+using namespace outputs;
+
 VerbOptions addUnpublishOptions(CLI::App& app, const MqttBrokerTexts& mqtt) {
     auto own = std::make_shared<MqttBrokerTexts>();
     CLI::App* unpublish = app.add_subcommand(

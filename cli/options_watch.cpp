@@ -1,10 +1,12 @@
-#include "cli/utf8_text.h"
 #include "cli/verb_options.h"
+#include "outputs/utf8_text.h"
 
 #include <memory>
 #include <string>
 
 namespace ht2207k::cli {
+
+using namespace outputs;
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/option_values.h"
-#include "cli/sensor_client.h"
+#include "cli/port_error.h"
+#include "line/sensor_client.h"
 
 #include <string>
 
@@ -13,16 +14,16 @@ namespace ht2207k::cli {
 void printError(const std::string& message);
 
 // Opens the port of -p at the options' rate, COMn resolved anew each time (an adapter plugged
-// back in may be another device node). Empty on success, else why not in words.
-std::string lineOpenError(const GlobalOptions& options, SensorLine& line);
+// back in may be another device node).
+PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line);
 // The same; kExitDone, or kExitPort after saying why.
-int openSensorLine(const GlobalOptions& options, SensorLine& line);
+int openSensorLine(const GlobalOptions& options, line::SensorLine& line);
 
 // "stopped by SIGINT: WHAT" on standard error; the exit status for the signal (130, 143).
 int stoppedStatus(const std::string& what = {});
 
 // One reading of `address` with the options' retries; the failure already said when empty,
 // unless a stop signal ended it (stopRequested()).
-std::optional<modbus::SensorReading> readSensor(SensorLine& line, int address, int retries);
+std::optional<modbus::SensorReading> readSensor(line::SensorLine& line, int address, int retries);
 
 } // namespace ht2207k::cli

@@ -1,11 +1,11 @@
 #include "cli/stop_signal.h"
 
+#include "line/stop_wait.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace ht2207k::cli {
@@ -94,20 +94,7 @@ void clearStops() {
 }
 
 bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
-    const int fd = stopFd();
-    while (!stopRequested()) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
-            return true;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(ns / 1000000000),
-                               static_cast<long>(ns % 1000000000)};
-        pollfd pfd{fd, POLLIN, 0};
-        // One sleep to the deadline; only a signal (or the deadline) ends it.
-        if (ppoll(&pfd, fd >= 0 ? 1 : 0, &timeout, nullptr) < 0 && errno != EINTR)
-            return !stopRequested();
-    }
-    return false;
+    return !stopRequested() && line::waitUntil(deadline, stopFd());
 }
 
 } // namespace ht2207k::cli

@@ -32,8 +32,8 @@ struct MqttBrokerTexts {
 };
 void addMqttBrokerOptions(CLI::App* app, MqttBrokerTexts& t);
 // The broker's part of `into`, from `own` where given there, else from `global`; checked.
-void checkMqttBroker(const MqttBrokerTexts& global, const MqttBrokerTexts& own, MqttOptions& into,
-                     ValueChecks& c);
+void checkMqttBroker(const MqttBrokerTexts& global, const MqttBrokerTexts& own,
+                     outputs::MqttOptions& into, ValueChecks& c);
 
 // For the verbs that talk to one sensor: fails when -a named several.
 void checkOneAddress(const Invocation& inv, ValueChecks& c);

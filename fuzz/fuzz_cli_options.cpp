@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace ht2207k::cli;
+using namespace ht2207k::outputs;
 
 namespace {
 

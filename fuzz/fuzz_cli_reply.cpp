@@ -3,8 +3,9 @@
 // valid reply, built here for the request from the same bytes, is never refused; and
 // whatever the check passes is a whole, valid reply to the request.
 
-#include "cli/reply_check.h"
 #include "fuzz_check.h"
+#include "cli/line_text.h"
+#include "line/reply_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 #include "modbus/sensor_registers.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace ht2207k::cli;
+using namespace ht2207k::line;
 
 namespace {
 

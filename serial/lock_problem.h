@@ -40,6 +40,7 @@ struct LockProblem {
     int error = 0;              // errno: Unreadable, DeadHolder, FolderUnwritable, CannotLock
 
     bool ok() const { return code == None; }
+    bool operator==(const LockProblem&) const = default;
 };
 
 // The largest lock file read; QLockFile's are well under it.

@@ -136,22 +136,22 @@ int truncateFd(int fd, Offset size) {
 constexpr std::size_t kEndBytes = 4096; // a line of ours is far shorter
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string kindOf(Mode mode) {
+FileError::Node nodeOf(Mode mode) {
     if (isDir(mode))
-        return "a directory";
+        return FileError::Directory;
     if (isFifo(mode))
-        return "a FIFO";
+        return FileError::Fifo;
     if (isChr(mode))
-        return "a character device (a terminal or another device)";
+        return FileError::CharDevice;
     if (isBlk(mode))
-        return "a block device";
+        return FileError::BlockDevice;
     if (isSock(mode))
-        return "a socket";
-    return "not a regular file";
+        return FileError::Socket;
+    return FileError::Other;
 }
 
-std::string refusal(const std::string& kind) {
-    return "it is " + kind + ", not a regular file; give the name of a file";
+FileError notRegular(FileError::Node node) {
+    return {FileError::NotRegular, node, 0};
 }
 
 std::string readAt(int fd, Offset offset, std::size_t count) {
@@ -198,23 +198,24 @@ FileEnds endsOf(int fd, Offset size) {
     return ends;
 }
 
-std::string nonRegularKindOf(const std::string& path) {
+// What keeps `path` from being a file of rows as it is now; Ok when it is a regular file,
+// or missing.
+FileError nonRegularAt(const std::string& path) {
     FileNode node{};
     if (statPath(path.c_str(), &node) == 0)
-        return isReg(node.st_mode) ? std::string() : kindOf(node.st_mode);
+        return isReg(node.st_mode) ? FileError{} : notRegular(nodeOf(node.st_mode));
     // A symlink to nothing would make the file at its target.
     if (lstatPath(path.c_str(), &node) == 0 && isLnk(node.st_mode))
-        return "a symlink to nothing";
+        return notRegular(FileError::DanglingSymlink);
     return {};
 }
 
-// Opens `path` for rows after the checks of RowFile::open; the cause when refused.
-std::string openRows(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs,
-                     int& fd, FileNode& node, FileEnds& ends, bool& foreign) {
-    foreign = false;
+// Opens `path` for rows after the checks of RowFile::open.
+FileError openRows(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs,
+                   int& fd, FileNode& node, FileEnds& ends) {
     // Look before opening: opening a device can already act on it.
-    if (const std::string kind = nonRegularKindOf(path); !kind.empty())
-        return refusal(kind);
+    if (const FileError refused = nonRegularAt(path); !refused.ok())
+        return refused;
     const bool exists = lstatPath(path.c_str(), &node) == 0;
     // Non-blocking, so that a FIFO put in its place meanwhile cannot hang the open; no O_CREAT
     // on an existing name, and O_EXCL on a new one, so the open finds what was looked at.
@@ -224,29 +225,24 @@ std::string openRows(const std::string& path, const std::function<bool(const Fil
     if (fd < 0 && errno == EACCES)
         fd = openPath(path.c_str(), O_WRONLY | base, 0666); // write-only: judged empty or not ours
     if (fd < 0)
-        return std::strerror(errno);
+        return {FileError::Open, FileError::Other, errno};
     if (fstatFd(fd, &node) != 0 || !isReg(node.st_mode)) {
-        const std::string kind = kindOf(node.st_mode);
+        const FileError::Node what = nodeOf(node.st_mode);
         closeFd(fd);
         fd = -1;
-        return refusal(kind);
+        return notRegular(what);
     }
     blockingAgain(fd);
     ends = endsOf(fd, node.st_size);
     if (!ends.empty && !isOurs(ends)) {
         closeFd(fd);
         fd = -1;
-        foreign = true;
-        return "it holds something else";
+        return {FileError::Foreign, FileError::Other, 0};
     }
     return {};
 }
 
 } // namespace
-
-std::string nonRegularKind(const std::string& path) {
-    return nonRegularKindOf(path);
-}
 
 struct RowFile::Opened {
     int fd = -1;
@@ -271,17 +267,13 @@ void RowFile::close() {
     m_pathGone = false;
 }
 
-std::string RowFile::open(const std::string& path,
-                          const std::function<bool(const FileEnds&)>& isOurs, bool* foreign) {
+FileError RowFile::open(const std::string& path,
+                        const std::function<bool(const FileEnds&)>& isOurs) {
     close();
     Opened opened;
-    bool refusedContent = false;
-    const std::string cause =
-        openRows(path, isOurs, opened.fd, opened.node, opened.ends, refusedContent);
-    if (foreign)
-        *foreign = refusedContent;
-    if (!cause.empty())
-        return cause;
+    if (const FileError refused = openRows(path, isOurs, opened.fd, opened.node, opened.ends);
+        !refused.ok())
+        return refused;
     m_path = path;
     m_isOurs = isOurs;
     adopt(std::move(opened));
@@ -356,8 +348,7 @@ bool RowFile::follow() {
         return true;
     }
     Opened opened;
-    bool foreign = false;
-    if (openRows(m_path, m_isOurs, opened.fd, opened.node, opened.ends, foreign).empty()) {
+    if (openRows(m_path, m_isOurs, opened.fd, opened.node, opened.ends).ok()) {
         adopt(std::move(opened));
         return true;
     }

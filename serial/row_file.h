@@ -15,6 +15,33 @@ struct FileEnds {
     bool endsWithNewline = true;
 };
 
+// Why a file cannot take rows, as facts: each program puts them into its own words.
+struct FileError {
+    enum Kind {
+        Ok,
+        NotRegular, // the name is no regular file: `node` says what it is
+        Foreign,    // a regular file that holds something else
+        Open,       // open() refused it: `error`
+    };
+    // What the name is, for NotRegular.
+    enum Node {
+        Other, // none of these, or what it is could not be told
+        Directory,
+        Fifo,
+        CharDevice, // a terminal or another device
+        BlockDevice,
+        Socket,
+        DanglingSymlink, // a symlink to nothing, which an open would make a file at
+    };
+
+    Kind kind = Ok;
+    Node node = Other;
+    int error = 0; // errno, for Open
+
+    bool ok() const { return kind == Ok; }
+    bool operator==(const FileError&) const = default;
+};
+
 // A file that takes whole rows at its end, for the traffic log and ht2207k-cli's -o. Only a
 // regular file is written, or a new one created: a device, a FIFO, a directory or a terminal
 // is refused before anything is written, and a symlink is followed only to a regular file.
@@ -23,11 +50,11 @@ struct FileEnds {
 // reached the file is cut off again, so every line of the file stays whole.
 //
 // The file is followed through log rotation: before each write the path is looked at (one
-// stat, which also tells where the file ends, so nothing is sought). A file renamed or removed is
-// left for the one at the path, made anew when missing, which starts with the header; a file cut
-// back to nothing (copytruncate) gets the header again. A file at the path that open() would refuse
-// is not written: the rows go on into the file already open, until the path names one of ours
-// again, or are lost once that file was removed.
+// stat, which also tells where the file ends, so nothing is sought). A file renamed or removed
+// is left for the one at the path, made anew when missing, which starts with the header; a
+// file cut back to nothing (copytruncate) gets the header again. A file at the path that
+// open() would refuse is not written: the rows go on into the file already open, until the
+// path names one of ours again, or are lost once that file was removed.
 class RowFile {
 public:
     RowFile() = default;
@@ -36,10 +63,8 @@ public:
     RowFile& operator=(const RowFile&) = delete;
 
     // Opens `path`, creating it when missing. `isOurs` judges a file that is not empty, here
-    // and after a rotation; one it refuses is left as it is. Empty on success, else the cause;
-    // `foreign` tells whether the cause is the file's content.
-    std::string open(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs,
-                     bool* foreign = nullptr);
+    // and after a rotation; one it refuses (Foreign) is left as it is.
+    FileError open(const std::string& path, const std::function<bool(const FileEnds&)>& isOurs);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     const FileEnds& ends() const { return m_ends; }
@@ -81,9 +106,5 @@ private:
     std::string m_carried;   // rows of ours found where the header belongs, written again
     bool m_pathGone = false; // no file at the path at the last append
 };
-
-// Why `path` cannot be a file of rows, from what it is now ("a FIFO", "a directory"); empty
-// when it is a regular file, or missing.
-std::string nonRegularKind(const std::string& path);
 
 } // namespace ht2207k::serial

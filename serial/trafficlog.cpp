@@ -2,6 +2,7 @@
 
 #include "modbus/hex_text.h"
 #include "modbus/local_time.h"
+#include "serial/trafficlog_text.h"
 #include "serial/trafficlogwriter.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ht2207k::serial {
 
@@ -54,19 +54,11 @@ QString trafficLogLine(const QDateTime& time, TrafficDirection direction,
 }
 
 bool TrafficLog::open(const QString& path, QString* error) {
-    bool foreign = false;
-    const std::string cause = m_file.open(
-        QFile::encodeName(path).toStdString(),
-        [](const FileEnds& ends) { return ends.firstLine == kTrafficLogHeader; }, &foreign);
-    if (foreign) {
-        *error = QStringLiteral("%1: not a traffic log (its first line is not the header "
-                                "\"%2\"); give a new file or an earlier log")
-                     .arg(path, QLatin1String(kTrafficLogHeader));
-        return false;
-    }
-    if (!cause.empty()) {
-        *error = QStringLiteral("%1: cannot open the traffic log: %2")
-                     .arg(path, QString::fromLocal8Bit(cause.c_str()));
+    const FileError refused =
+        m_file.open(QFile::encodeName(path).toStdString(),
+                    [](const FileEnds& ends) { return ends.firstLine == kTrafficLogHeader; });
+    if (!refused.ok()) {
+        *error = trafficLogOpenText(path, refused);
         return false;
     }
     m_path = path;
@@ -104,8 +96,7 @@ void TrafficLog::append(const QByteArray& line) {
     if (m_failureReported)
         return;
     m_failureReported = true;
-    std::fprintf(stderr, "ht2207k: cannot write the traffic log %s: %s; the log misses lines\n",
-                 qPrintable(m_path), std::strerror(errno));
+    std::fprintf(stderr, "%s\n", qPrintable(trafficLogWriteText(m_path, errno)));
 }
 
 } // namespace ht2207k::serial

@@ -1,6 +1,6 @@
 #include "trend/report.h"
 
-#include "cli/reading_format.h"
+#include "outputs/reading_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace ht2207k::trend {
 
 namespace {
 
-using ht2207k::cli::jsonString;
+using ht2207k::outputs::jsonString;
 
 // Shortest text that reads back as the same double; to_chars ignores the locale.
 std::string number(double value) {

@@ -2,18 +2,21 @@
 // arithmetic, the reply checks and the command line, without a port.
 
 #include "cli/calibration.h"
-#include "cli/calibration_report.h"
 #include "cli/command_line.h"
 #include "cli/config_check.h"
-#include "cli/find_plan.h"
-#include "cli/reading_format.h"
-#include "cli/readings_file.h"
-#include "cli/reply_check.h"
-#include "cli/secret_text.h"
+#include "cli/line_text.h"
 #include "cli/unknown_command.h"
+#include "line/find_plan.h"
+#include "line/reply_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
 #include "output_text.h"
+#include "outputs/calibration_report.h"
+#include "outputs/reading_format.h"
+#include "outputs/readings_file.h"
+#include "outputs/secret_text.h"
+#include "serial/row_file.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <regex>
 #include <sstream>
@@ -29,6 +33,9 @@
 
 using namespace ht2207k::modbus;
 using namespace ht2207k::cli;
+using namespace ht2207k::line;
+using namespace ht2207k::outputs;
+namespace serial = ht2207k::serial;
 
 namespace {
 
@@ -178,8 +185,27 @@ TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
     for (const Case& c : cases)
         EXPECT_EQ(isReadingsFile({false, c.firstLine, c.lastLine, true}, c.format), c.ours)
             << c.firstLine << " / " << c.lastLine;
-    EXPECT_NE(notAReadingsFile("/tmp/x.csv", Format::Csv).find("not a file of readings"),
-              std::string::npos);
+}
+
+TEST(ReadingsFile, AFileOfOtherReadingsIsRefusedAsForeignAndLeftAsItIs) {
+    TestFolder folder("readings-file");
+    ASSERT_TRUE(folder.made());
+    const std::string path = (folder.path() / "readings.csv").string();
+    const std::string csv = csvHeader() + "\n";
+    std::ofstream(path, std::ios::binary) << csv;
+    const auto readingsIn = [](Format format) {
+        return [format](const serial::FileEnds& ends) { return isReadingsFile(ends, format); };
+    };
+    for (const Format other : {Format::Text, Format::Json, Format::Influx}) {
+        serial::RowFile file;
+        EXPECT_EQ(file.open(path, readingsIn(other)),
+                  (serial::FileError{serial::FileError::Foreign, serial::FileError::Other, 0}));
+        EXPECT_FALSE(file.isOpen());
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csv);
+    serial::RowFile ours;
+    EXPECT_EQ(ours.open(path, readingsIn(Format::Csv)), serial::FileError{});
 }
 
 TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {

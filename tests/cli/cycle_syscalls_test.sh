@@ -19,9 +19,8 @@ strace -o /dev/null true 2>"$work/strace.err" || {
 
 sensors=4
 cycles=3
-options=()
-for a in $(seq "$sensors"); do options+=(--address "$a"); done
-start_simulator "$sim" "$work/bus" --steady "${options[@]}"
+sensor_addresses "$sensors"
+start_simulator "$sim" "$work/bus" --steady "${sensor_options[@]}"
 file=$(realpath -m "$work/rows.csv")
 out=$(realpath -m "$work/out")
 # A long timeout: a busy machine must not make a try time out, which flushes rightly.

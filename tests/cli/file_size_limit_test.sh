@@ -12,9 +12,8 @@ cli=$2
 source "$(dirname "$0")/../support/processes.sh"
 
 sensors=6
-options=()
-for a in $(seq "$sensors"); do options+=(--address "$a"); done
-start_simulator "$sim" "$work/bus" --steady "${options[@]}"
+sensor_addresses "$sensors"
+start_simulator "$sim" "$work/bus" --steady "${sensor_options[@]}"
 file=$work/rows.csv
 header='time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
 row='^[0-9T:.+-]{29},[1-6],25\.00,60\.00,0\.00,0\.00,9600$'

@@ -1,13 +1,14 @@
 // The gateway's pure parts: each sensor's schedule and counts, the Prometheus text, the MQTT
 // topics and discovery configs, and options from a config file.
 
-#include "cli/address_state.h"
 #include "cli/command_line.h"
-#include "cli/mqtt_messages.h"
-#include "cli/mqtt_options.h"
-#include "cli/prometheus_text.h"
-#include "cli/reading_format.h"
-#include "cli/utf8_text.h"
+#include "cli/line_text.h"
+#include "line/address_state.h"
+#include "outputs/mqtt_messages.h"
+#include "outputs/mqtt_options.h"
+#include "outputs/prometheus_text.h"
+#include "outputs/reading_format.h"
+#include "outputs/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@
 
 using namespace ht2207k::modbus;
 using namespace ht2207k::cli;
+using namespace ht2207k::line;
+using namespace ht2207k::outputs;
 
 namespace {
 

@@ -11,10 +11,9 @@ cli=$2
 source "$(dirname "$0")/../support/processes.sh"
 
 sensors=32
-options=()
-for a in $(seq "$sensors"); do options+=(--address "$a"); done
+sensor_addresses "$sensors"
 # At 9600 baud with the wire's time each reply takes about 30 ms: a cycle lasts a second.
-start_simulator "$sim" "$work/bus" --steady --line-time "${options[@]}"
+start_simulator "$sim" "$work/bus" --steady --line-time "${sensor_options[@]}"
 replies() { grep -c '^<-' "$work/err" 2>/dev/null; }
 has_replies() { [ "$(replies)" -ge "$1" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }

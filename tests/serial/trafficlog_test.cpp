@@ -4,6 +4,7 @@
 #include "fake_link.h"
 #include "serial/loggedlink.h"
 #include "serial/trafficlog.h"
+#include "serial/trafficlog_text.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -139,6 +143,43 @@ TEST_F(LogFile, AFileThatCannotBeOpenedOrIsNoTrafficLogIsRefusedWithItsNameAndCa
     EXPECT_FALSE(foreign.open(path, &error));
     EXPECT_TRUE(error.contains("not a traffic log")) << error.toStdString();
     EXPECT_EQ(linesOf(path), (QStringList{"name,value", "x,1"}));
+}
+
+TEST(TrafficLogText, EachRefusalHasTheWindowsWords) {
+    const QString path = QStringLiteral("/var/log/traffic.csv");
+    const QString cannot = path + QStringLiteral(": cannot open the traffic log: ");
+    const QString notRegular = QStringLiteral(", not a regular file; give the name of a file");
+    const struct {
+        FileError error;
+        QString text;
+    } cases[] = {
+        {{}, {}},
+        {{FileError::Foreign, FileError::Other, 0},
+         path + QStringLiteral(": not a traffic log (its first line is not the header \"") +
+             kHeader + QStringLiteral("\"); give a new file or an earlier log")},
+        {{FileError::Open, FileError::Other, ENOENT},
+         cannot + QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {{FileError::NotRegular, FileError::Directory, 0},
+         cannot + QStringLiteral("it is a directory") + notRegular},
+        {{FileError::NotRegular, FileError::Fifo, 0},
+         cannot + QStringLiteral("it is a FIFO") + notRegular},
+        {{FileError::NotRegular, FileError::CharDevice, 0},
+         cannot + QStringLiteral("it is a character device (a terminal or another device)") +
+             notRegular},
+        {{FileError::NotRegular, FileError::BlockDevice, 0},
+         cannot + QStringLiteral("it is a block device") + notRegular},
+        {{FileError::NotRegular, FileError::Socket, 0},
+         cannot + QStringLiteral("it is a socket") + notRegular},
+        {{FileError::NotRegular, FileError::DanglingSymlink, 0},
+         cannot + QStringLiteral("it is a symlink to nothing") + notRegular},
+        {{FileError::NotRegular, FileError::Other, 0},
+         cannot + QStringLiteral("it is not a regular file") + notRegular},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trafficLogOpenText(path, c.error).toStdString(), c.text.toStdString());
+    EXPECT_EQ(trafficLogWriteText(path, ENOSPC).toStdString(),
+              "ht2207k: cannot write the traffic log /var/log/traffic.csv: " +
+                  std::string(std::strerror(ENOSPC)) + "; the log misses lines");
 }
 
 TEST_F(LogFile, AnEarlierLogSavedOnWindowsWithABomAndCrlfIsStillALog) {

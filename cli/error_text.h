@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cli/output_error.h"
+#include "cli/port_error.h"
+#include "line/line_error.h"
+#include "outputs/textfile_error.h"
+#include "serial/row_file.h"
+
+#include <string>
+
+namespace ht2207k::cli {
+
+// ht2207k-cli's words for what failed, in this one place (the lock's in port_lock_text.cpp).
+
+// What is wrong with the line: the cause after "cannot open PORT: ", or for Rs485 the whole
+// note on `device`.
+std::string lineErrorText(const line::LineError& error, const std::string& device);
+
+// Why -p's port did not open, with what to do about it.
+std::string portErrorText(const PortError& error);
+
+// Why a file cannot take rows, after "cannot append to PATH: ".
+std::string fileErrorText(const serial::FileError& error);
+
+// Why an output could not start.
+std::string outputErrorText(const OutputError& error);
+
+// The textfile's writing failed, or works again.
+std::string textfileChangeText(const std::string& path, const outputs::TextfileChange& change);
+
+} // namespace ht2207k::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "line/address_state.h"
+#include "line/reply_check.h"
+#include "line/sensor_client.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ht2207k::cli {
+
+// What the line did, in the technician's words: the one place ht2207k-cli words a reply, a
+// failed request and a watch's counts.
+
+// The reason in words: "timeout", "CRC error", "exception 02 (illegal data address)", ...
+std::string describeReplyError(line::ReplyError error, std::uint8_t exceptionCode);
+
+// The failure as a message naming the station, the rate and what to try.
+std::string failureMessage(const line::Outcome& outcome, const line::SensorLine& line, int address);
+
+// "1 request", "3 requests".
+std::string counted(long n, const char* one, const char* many);
+
+// The summary lines: the whole line's counts, then each address's when there are several.
+std::vector<std::string> summaryLines(const line::LineStatus& line, long mqttDropped);
+
+} // namespace ht2207k::cli

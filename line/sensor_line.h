@@ -1,0 +1,82 @@
+#pragma once
+
+#include "line/line_error.h"
+#include "line/reply_check.h"
+#include "modbus/frame.h"
+#include "serial/port_lock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _modbus; // libmodbus's modbus_t, kept out of every other file
+
+namespace ht2207k::line {
+
+struct LineSettings {
+    std::string device;
+    int baud = 9600;
+    int timeoutMs = 500;
+    bool rs485 = false;
+    bool verbose = false; // every frame in hex on stderr
+    int stopFd = -1;      // readable when the program is asked to finish (line/stop_wait.h)
+};
+
+struct Exchange {
+    ReplyError error = ReplyError::Timeout;
+    std::uint8_t exceptionCode = 0;
+    std::vector<std::uint8_t> reply; // as it came, CRC included; a timeout's partial bytes
+    bool sent = false;               // the request went out on the line
+    bool stopped = false;            // a stop signal ended the try
+};
+
+// The serial line to the sensor. libmodbus's RTU backend opens and sets up the port and,
+// with --rs485, lets the driver drive RTS; requests go out raw through it. Replies are read
+// here, framed by their function code, within one deadline per try and with an ear for stop
+// stops, and checked against the request (CRC, address, function, length): libmodbus
+// cannot address stations 248 to 250, and its byte timeout starts again with every byte.
+class SensorLine {
+public:
+    SensorLine() = default;
+    ~SensorLine();
+    SensorLine(const SensorLine&) = delete;
+    SensorLine& operator=(const SensorLine&) = delete;
+
+    // Takes the port's lock and opens the device at the settings' rate: Ok, Locked (a port
+    // held by another program names it), Setup or Open.
+    LineError open(const LineSettings& settings);
+    void close();
+    // The same device again at another rate.
+    LineError reopen(int baud);
+    // Why --rs485 could not be applied (Rs485); Ok when it was or was not asked.
+    const LineError& rs485Problem() const { return m_rs485Problem; }
+
+    void setTimeout(int ms);
+    int timeoutMs() const { return m_settings.timeoutMs; }
+    int baud() const { return m_settings.baud; }
+    const std::string& device() const { return m_settings.device; }
+    bool verbose() const { return m_settings.verbose; }
+
+    // One try: sends the frame and checks what comes back, ending at most the timeout after
+    // the request went out, or at a stop. With `anyAddress` the reply may carry any
+    // station address (the station-250 read).
+    Exchange exchange(const modbus::Frame& request, bool anyAddress = false);
+
+private:
+    Exchange exchangeNow(const modbus::Frame& request, bool anyAddress);
+    std::chrono::microseconds frameGap() const;
+    void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
+    void closeLine();
+    void drain();
+
+    _modbus* m_ctx = nullptr;
+    serial::PortLock m_lock;
+    LineSettings m_settings;
+    LineError m_rs485Problem;
+    bool m_dirty = false; // the last try left bytes that were no use
+    bool m_clean = false; // the last try took a whole reply and nothing else: nothing to flush
+    std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
+};
+
+} // namespace ht2207k::line

@@ -1,0 +1,136 @@
+#include "outputs/mqtt_messages.h"
+
+#include "outputs/utf8_text.h"
+
+#include "outputs/mqtt_options.h"
+#include "outputs/reading_format.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace ht2207k::outputs {
+
+namespace {
+
+constexpr std::size_t kLongestTopic = 65535; // MQTT's two-byte length
+
+std::string sensorLevel(const MqttLine& line, int address) {
+    return line.prefix + "/" + topicSafe(line.host) + "/" + topicSafe(line.name) + "/" +
+           std::to_string(address);
+}
+
+// FNV-1a, 32 bits: the same on every host and build, unlike std::hash.
+std::string hashOf(const MqttLine& line) {
+    std::uint32_t h = 2166136261u;
+    for (const std::string* part : {&line.prefix, &line.host, &line.name}) {
+        for (const unsigned char c : *part + '\0')
+            h = (h ^ c) * 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return text;
+}
+
+// Whether the ids made of the three can be told apart without the hash: ht2207k_P_H_N_…
+// splits at the first two '_' when the prefix and host have none.
+bool plainParts(const MqttLine& line) {
+    return topicSafe(line.prefix) == line.prefix && topicSafe(line.host) == line.host &&
+           topicSafe(line.name) == line.name && line.prefix.find('_') == std::string::npos &&
+           line.host.find('_') == std::string::npos;
+}
+
+} // namespace
+
+std::string mqttStateTopic(const MqttLine& line, int address) {
+    return sensorLevel(line, address) + "/state";
+}
+
+std::string mqttAvailabilityTopic(const MqttLine& line, int address) {
+    return sensorLevel(line, address) + "/availability";
+}
+
+std::string mqttGatewayTopic(const MqttLine& line) {
+    return line.prefix + "/" + topicSafe(line.host) + "/" + topicSafe(line.name) + "/availability";
+}
+
+std::string mqttLineId(const MqttLine& line) {
+    std::string id = "ht2207k_" + topicSafe(line.prefix) + "_" + topicSafe(line.host) + "_" +
+                     topicSafe(line.name);
+    if (!plainParts(line))
+        id += "_" + hashOf(line);
+    return id;
+}
+
+std::string mqttClientId(const MqttLine& line) {
+    return "ht2207k-" + topicSafe(line.host) + "-" + topicSafe(line.name) + "-" + hashOf(line);
+}
+
+std::vector<MqttMessage> discoveryConfigs(const MqttLine& line, int address, int expireAfterSeconds,
+                                          const std::string& version) {
+    struct Quantity {
+        const char* name;
+        const char* key;
+        const char* deviceClass;
+        const char* unit;
+        const char* field;
+    };
+    static constexpr Quantity quantities[] = {
+        {"Temperature", "temperature", "temperature", "°C", "temperature_c"},
+        {"Humidity", "humidity", "humidity", "%", "humidity_rh"},
+    };
+    const std::string id = mqttLineId(line) + "_" + std::to_string(address);
+    const std::string device = "{\"identifiers\":[" + jsonString(id) + "],\"name\":" +
+                               jsonString("HT2207K " + line.name + " address " +
+                                          std::to_string(address) + " on " + line.host) +
+                               ",\"model\":\"HT2207K\",\"sw_version\":" + jsonString(version) + "}";
+    std::vector<MqttMessage> configs;
+    for (const Quantity& q : quantities) {
+        const std::string uniqueId = id + "_" + q.key;
+        configs.push_back(
+            {"homeassistant/sensor/" + uniqueId + "/config",
+             "{\"name\":" + jsonString(q.name) + ",\"unique_id\":" + jsonString(uniqueId) +
+                 ",\"object_id\":" + jsonString(uniqueId) + ",\"state_topic\":" +
+                 jsonString(mqttStateTopic(line, address)) + ",\"value_template\":" +
+                 jsonString(std::string("{{ value_json.") + q.field + " }}") +
+                 ",\"device_class\":" + jsonString(q.deviceClass) + ",\"unit_of_measurement\":" +
+                 jsonString(q.unit) + ",\"state_class\":\"measurement\",\"expire_after\":" +
+                 std::to_string(expireAfterSeconds) +
+                 ",\"availability\":[{\"topic\":" + jsonString(mqttGatewayTopic(line)) +
+                 "},{\"topic\":" + jsonString(mqttAvailabilityTopic(line, address)) +
+                 "}],\"availability_mode\":\"all\",\"device\":" + device + "}"});
+    }
+    return configs;
+}
+
+std::vector<std::string> mqttRetainedTopics(const MqttLine& line,
+                                            const std::vector<int>& addresses) {
+    std::vector<std::string> topics;
+    for (const int a : addresses) {
+        for (const MqttMessage& config : discoveryConfigs(line, a, 0, ""))
+            topics.push_back(config.topic);
+        topics.push_back(mqttAvailabilityTopic(line, a));
+    }
+    topics.push_back(mqttGatewayTopic(line));
+    return topics;
+}
+
+std::string mqttPrefixProblem(const MqttLine& line, const std::vector<int>& addresses) {
+    if (line.prefix.empty())
+        return "--mqtt-prefix takes a topic, not an empty one";
+    if (line.prefix.find('\0') != std::string::npos || !isValidUtf8(line.prefix))
+        return "--mqtt-prefix takes UTF-8 text without NUL, as MQTT topics are";
+    if (line.prefix.find_first_of("+#") != std::string::npos)
+        return "--mqtt-prefix takes a topic without + and #, which only subscriptions may hold";
+    std::size_t longest = 0;
+    for (const std::string& topic : mqttRetainedTopics(line, addresses))
+        longest = std::max(longest, topic.size());
+    for (const int a : addresses)
+        longest = std::max(longest, mqttStateTopic(line, a).size());
+    if (longest > kLongestTopic)
+        return "--mqtt-prefix is too long: with it a topic would be " + std::to_string(longest) +
+               " bytes, and MQTT carries at most " + std::to_string(kLongestTopic);
+    return {};
+}
+
+} // namespace ht2207k::outputs

@@ -1,0 +1,228 @@
+// ht2207k-cli's words for what failed: each kind of each failure with the text a user reads.
+// The programs' own tests read the same words where they come out; these say which kind
+// gives which.
+
+#include "cli/error_text.h"
+#include "cli/port_lock_text.h"
+#include "outputs/reading_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ht2207k::cli;
+using namespace ht2207k::line;
+using namespace ht2207k::outputs;
+using ht2207k::serial::FileError;
+using ht2207k::serial::LockProblem;
+
+struct Worded {
+    const char* name;
+    std::string text;     // as the program makes it
+    std::string expected; // as the user reads it
+};
+
+void PrintTo(const Worded& worded, std::ostream* out) {
+    *out << worded.name;
+}
+
+std::string sys(int error) {
+    return std::strerror(error);
+}
+
+LineError lineError(LineError::Kind kind, int error = 0) {
+    LineError e;
+    e.kind = kind;
+    e.error = error;
+    return e;
+}
+
+LockProblem heldLock() {
+    LockProblem p;
+    p.code = LockProblem::InUse;
+    p.file = "/run/lock/LCK..ttyUSB0";
+    p.pid = 4711;
+    p.program = "ht2207k";
+    return p;
+}
+
+PortError portError(LineError line, const std::string& port = "/dev/ttyUSB0") {
+    PortError e;
+    e.kind = PortError::Line;
+    e.port = port;
+    e.device = "/dev/ttyUSB0";
+    e.line = line;
+    return e;
+}
+
+PortError withAccess(PortError e, const std::string& group) {
+    e.noPermission = true;
+    e.group = group;
+    return e;
+}
+
+FileError fileError(FileError::Kind kind, FileError::Node node = FileError::Other, int error = 0) {
+    return {kind, node, error};
+}
+
+FileError notRegular(FileError::Node node) {
+    return fileError(FileError::NotRegular, node);
+}
+
+OutputError readingsFileError(FileError file, Format format = Format::Csv) {
+    OutputError e;
+    e.kind = OutputError::ReadingsFile;
+    e.path = "/var/log/readings";
+    e.format = format;
+    e.file = file;
+    return e;
+}
+
+OutputError textfileError(TextfileError textfile) {
+    OutputError e;
+    e.kind = OutputError::Textfile;
+    e.path = "/run/node/ht2207k.prom";
+    e.textfile = textfile;
+    return e;
+}
+
+OutputError mqttError(const std::string& said) {
+    OutputError e;
+    e.kind = OutputError::Mqtt;
+    e.mqtt = said;
+    return e;
+}
+
+const std::string kAppend = "--output: cannot append to /var/log/readings: ";
+const std::string kNotReadings = "/var/log/readings: not a file of readings in this format (";
+const std::string kGiveAnother = "); give a new file or an earlier one";
+const std::string kProm = "/run/node/ht2207k.prom";
+
+std::vector<Worded> words() {
+    const LineError locked{LineError::Locked, heldLock(), 0};
+    PortError noCom;
+    noCom.kind = PortError::NoComDevice;
+    noCom.port = "COM7";
+    noCom.comNumber = 7;
+    return {
+        // The line.
+        {"LineOk", lineErrorText(LineError{}, "/dev/ttyUSB0"), ""},
+        {"LineConsole", lineErrorText(lineError(LineError::Console), "/dev/ttyS0"),
+         "it is the system console (/proc/consoles), not a sensor line; nothing was sent and "
+         "its settings are unchanged (--force opens it all the same)"},
+        {"LineLocked", lineErrorText(locked, "/dev/ttyUSB0"),
+         "the port is in use by ht2207k (pid 4711) (lock file /run/lock/LCK..ttyUSB0)"},
+        {"LineSetup", lineErrorText(lineError(LineError::Setup, ENOMEM), "/dev/ttyUSB0"),
+         sys(ENOMEM)},
+        {"LineOpenNoSerialPort", lineErrorText(lineError(LineError::Open, ENOTTY), "/dev/ttyUSB0"),
+         "not a serial port"},
+        {"LineOpenInvalid", lineErrorText(lineError(LineError::Open, EINVAL), "/dev/ttyUSB0"),
+         "not a serial port"},
+        {"LineOpenBusy", lineErrorText(lineError(LineError::Open, EBUSY), "/dev/ttyUSB0"),
+         "the port is in use by another program"},
+        {"LineOpenMissing", lineErrorText(lineError(LineError::Open, ENOENT), "/dev/ttyUSB0"),
+         sys(ENOENT)},
+        {"LineRs485", lineErrorText(lineError(LineError::Rs485, ENOTTY), "/dev/ttyUSB0"),
+         "the driver of /dev/ttyUSB0 cannot drive RTS for the adapter's direction (" + sys(ENOTTY) +
+             "); going on without --rs485"},
+        // The port -p names.
+        {"PortOk", portErrorText(PortError{}), ""},
+        {"PortNoComDevice", portErrorText(noCom),
+         "COM7 is no device on this machine: set HT2207K_COM7 to the device's path or give the "
+         "path with -p; `ht2207k-cli ports` lists the COM numbers"},
+        {"PortByPath", portErrorText(portError(lineError(LineError::Open, ENOENT))),
+         "cannot open /dev/ttyUSB0: " + sys(ENOENT)},
+        {"PortByComNumber", portErrorText(portError(lineError(LineError::Open, EBUSY), "COM2")),
+         "cannot open COM2 (/dev/ttyUSB0): the port is in use by another program"},
+        {"PortConsole", portErrorText(portError(lineError(LineError::Console))),
+         "cannot open /dev/ttyUSB0: it is the system console (/proc/consoles), not a sensor "
+         "line; nothing was sent and its settings are unchanged (--force opens it all the "
+         "same)"},
+        {"PortLocked", portErrorText(portError(locked)),
+         "cannot open /dev/ttyUSB0: the port is in use by ht2207k (pid 4711) (lock file "
+         "/run/lock/LCK..ttyUSB0)"},
+        {"PortNoPermissionOfAGroup",
+         portErrorText(withAccess(portError(lineError(LineError::Open, EACCES)), "dialout")),
+         "cannot open /dev/ttyUSB0: " + sys(EACCES) +
+             "; join the group dialout (sudo adduser $USER dialout, then log in again)"},
+        {"PortNoPermission",
+         portErrorText(withAccess(portError(lineError(LineError::Open, EACCES)), "")),
+         "cannot open /dev/ttyUSB0: " + sys(EACCES) + "; check the permissions of the device"},
+        // A file of rows.
+        {"FileOk", fileErrorText(FileError{}), ""},
+        {"FileDirectory", fileErrorText(notRegular(FileError::Directory)),
+         "it is a directory, not a regular file; give the name of a file"},
+        {"FileFifo", fileErrorText(notRegular(FileError::Fifo)),
+         "it is a FIFO, not a regular file; give the name of a file"},
+        {"FileCharDevice", fileErrorText(notRegular(FileError::CharDevice)),
+         "it is a character device (a terminal or another device), not a regular file; give the "
+         "name of a file"},
+        {"FileBlockDevice", fileErrorText(notRegular(FileError::BlockDevice)),
+         "it is a block device, not a regular file; give the name of a file"},
+        {"FileSocket", fileErrorText(notRegular(FileError::Socket)),
+         "it is a socket, not a regular file; give the name of a file"},
+        {"FileDanglingSymlink", fileErrorText(notRegular(FileError::DanglingSymlink)),
+         "it is a symlink to nothing, not a regular file; give the name of a file"},
+        {"FileOther", fileErrorText(notRegular(FileError::Other)),
+         "it is not a regular file, not a regular file; give the name of a file"},
+        {"FileForeign", fileErrorText(fileError(FileError::Foreign)), "it holds something else"},
+        {"FileOpen", fileErrorText(fileError(FileError::Open, FileError::Other, EROFS)),
+         sys(EROFS)},
+        // The outputs.
+        {"OutputOk", outputErrorText(OutputError{}), ""},
+        {"OutputReadingsFileFifo", outputErrorText(readingsFileError(notRegular(FileError::Fifo))),
+         kAppend + "it is a FIFO, not a regular file; give the name of a file"},
+        {"OutputReadingsFileOpen",
+         outputErrorText(readingsFileError(fileError(FileError::Open, FileError::Other, ENOENT))),
+         kAppend + sys(ENOENT)},
+        {"OutputForeignCsv",
+         outputErrorText(readingsFileError(fileError(FileError::Foreign), Format::Csv)),
+         kNotReadings + "its first line is not the header \"" + csvHeader() + "\"" + kGiveAnother},
+        {"OutputForeignJson",
+         outputErrorText(readingsFileError(fileError(FileError::Foreign), Format::Json)),
+         kNotReadings + "its last line is no reading in JSON" + kGiveAnother},
+        {"OutputForeignInflux",
+         outputErrorText(readingsFileError(fileError(FileError::Foreign), Format::Influx)),
+         kNotReadings + "its last line is no reading in line protocol" + kGiveAnother},
+        {"OutputForeignText",
+         outputErrorText(readingsFileError(fileError(FileError::Foreign), Format::Text)),
+         kNotReadings + "its last line is no reading as text" + kGiveAnother},
+        {"OutputTextfileFailed", outputErrorText(textfileError({TextfileError::Failed, ENOSPC})),
+         "--prometheus: cannot write " + kProm + ": " + sys(ENOSPC)},
+        {"OutputTextfileNothingWritten",
+         outputErrorText(textfileError({TextfileError::NothingWritten, 0})),
+         "--prometheus: cannot write " + kProm + ": nothing written"},
+        {"OutputMqtt", outputErrorText(mqttError("--mqtt: the broker is gone")),
+         "--mqtt: the broker is gone"},
+        // The textfile during a watch.
+        {"TextfileWrittenAgain", textfileChangeText(kProm, TextfileChange{}),
+         "--prometheus: " + kProm + " is written again"},
+        {"TextfileFailedAndRemoved",
+         textfileChangeText(kProm, {{TextfileError::Failed, ENOSPC}, 0}),
+         "--prometheus: cannot write " + kProm + ": " + sys(ENOSPC) +
+             "; it is removed, trying every cycle"},
+        {"TextfileFailedAndNotRemoved",
+         textfileChangeText(kProm, {{TextfileError::NothingWritten, 0}, EROFS}),
+         "--prometheus: cannot write " + kProm +
+             ": nothing written; it cannot be removed either (" + sys(EROFS) +
+             "), trying every cycle"},
+    };
+}
+
+class ErrorText : public testing::TestWithParam<Worded> {};
+
+TEST_P(ErrorText, EachKindHasItsWords) {
+    EXPECT_EQ(GetParam().text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ErrorText, testing::ValuesIn(words()),
+                         [](const testing::TestParamInfo<Worded>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
