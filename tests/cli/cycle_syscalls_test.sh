@@ -2,7 +2,8 @@
 # What a watch asks of the kernel per cycle, seen by strace on the real program against the
 # simulator: the cycle's rows go to the -o file in one write and to standard output (a file)
 # in one, the file is never sought, and the line's input is flushed only before the first
-# request, as every exchange after it is clean, and again after each try that failed:
+# request, as every exchange after it is clean, and again after each try that failed; a
+# stop is looked for once a request outside the waits that look for it anyway:
 #   cycle_syscalls_test.sh SIM CLI
 # Skipped without strace, or where it may not trace. Stops exactly the processes it started.
 set -uo pipefail
@@ -24,7 +25,7 @@ start_simulator "$sim" "$work/bus" --steady "${sensor_options[@]}"
 file=$(realpath -m "$work/rows.csv")
 out=$(realpath -m "$work/out")
 # A long timeout: a busy machine must not make a try time out, which flushes rightly.
-strace -f -y -e trace=write,lseek,ioctl -o "$work/trace" \
+strace -f -y -e trace=write,lseek,ioctl,poll -o "$work/trace" \
     "$cli" -p "$work/bus" -a "1-$sensors" -t 5000 -f csv watch -i 0 -n "$cycles" -o "$file" \
     >"$out" 2>"$work/err"
 status=$?
@@ -46,6 +47,8 @@ file_writes=$(calls write "$file")
 out_writes=$(calls write "$out")
 file_seeks=$(calls lseek "$file")
 flushes=$(grep -c 'ioctl([0-9]*</dev/pts/[0-9]*>, TCFLSH' "$work/trace")
+looks=$(awk 'substr($2, 1, 5) == "poll(" { n++ } END { print n + 0 }' "$work/trace")
+[ "$looks" -le "$rows" ] || fail "$looks looks for a stop in $rows requests"
 [ "$file_writes" -eq "$cycles" ] || fail "$file_writes writes to the file in $cycles cycles"
 [ "$out_writes" -eq "$cycles" ] || fail "$out_writes writes to standard output in $cycles cycles"
 [ "$file_seeks" -eq 0 ] || fail "$file_seeks seeks on the file"
