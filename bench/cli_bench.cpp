@@ -6,6 +6,9 @@
 //     more times, then ends it with SIGINT. Between the first marker and the last it reads
 //     the process's time on a CPU (/proc/PID/schedstat, nanoseconds, user and system alike)
 //     and its voluntary context switches: "cpu.us.per.reading", "switches.per.reading"
+//   ht2207k-cli-bench once PROGRAM ARGS...
+//     runs the program once to its end: "cpu.us", its user and system time (wait4's rusage),
+//     and "status"
 // Not a test: the figures depend on the machine.
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -128,6 +132,20 @@ int cpu(const std::string& marker, int readings, const std::vector<std::string>&
     return 0;
 }
 
+int once(const std::vector<std::string>& args) {
+    const pid_t pid = spawn(args, nullptr);
+    if (pid < 0)
+        return 1;
+    int ws = 0;
+    rusage usage{};
+    if (wait4(pid, &ws, 0, &usage) != pid)
+        return 1;
+    const auto us = [](const timeval& t) { return t.tv_sec * 1000000LL + t.tv_usec; };
+    std::printf("cpu.us %lld\nstatus %d\n", us(usage.ru_utime) + us(usage.ru_stime),
+                WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -136,8 +154,10 @@ int main(int argc, char* argv[]) {
         return wall(std::stoi(args[1]), {args.begin() + 2, args.end()});
     if (args.size() >= 4 && args[0] == "cpu")
         return cpu(args[1], std::stoi(args[2]), {args.begin() + 3, args.end()});
+    if (args.size() >= 2 && args[0] == "once")
+        return once({args.begin() + 1, args.end()});
     std::fputs("usage: ht2207k-cli-bench wall REPEATS PROGRAM ARGS... | cpu MARKER READINGS "
-               "PROGRAM ARGS...\n",
+               "PROGRAM ARGS... | once PROGRAM ARGS...\n",
                stderr);
     return 2;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 
 namespace ht2207k::cli {
 
@@ -17,26 +18,28 @@ constexpr double kStandardErrors = 4; // how many standard errors noise may move
 
 } // namespace
 
-int averageHundredths(std::span<const double> samples) {
+int averageHundredths(std::span<const int> samples) {
     if (samples.empty())
         return 0;
-    double sum = 0;
-    for (const double s : samples)
-        sum += s;
-    return static_cast<int>(std::lround(sum / static_cast<double>(samples.size()) * kValueScale));
+    // Summed and divided in integers: the mean of the sensor's own numbers, exactly.
+    const long long n = static_cast<long long>(samples.size());
+    const long long sum = std::accumulate(samples.begin(), samples.end(), 0LL);
+    const long long rounded = (2 * std::llabs(sum) + n) / (2 * n);
+    return static_cast<int>(sum < 0 ? -rounded : rounded);
 }
 
-double deviationHundredths(std::span<const double> samples) {
+double deviationHundredths(std::span<const int> samples) {
     if (samples.size() < 2)
         return 0;
-    double sum = 0;
-    for (const double s : samples)
+    // n * (sum of squares) - sum * sum is exact in integers; only its root is not.
+    const long long n = static_cast<long long>(samples.size());
+    long long sum = 0, squares = 0;
+    for (const int s : samples) {
         sum += s;
-    const double mean = sum / static_cast<double>(samples.size());
-    double squares = 0;
-    for (const double s : samples)
-        squares += (s - mean) * (s - mean);
-    return std::sqrt(squares / static_cast<double>(samples.size() - 1)) * kValueScale;
+        squares += static_cast<long long>(s) * s;
+    }
+    const long long spread = n * squares - sum * sum;
+    return std::sqrt(static_cast<double>(spread) / static_cast<double>(n * (n - 1)));
 }
 
 std::optional<int> calibratedOffset(int currentOffset, int reference, int average) {

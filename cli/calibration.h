@@ -7,11 +7,12 @@ namespace ht2207k::cli {
 
 // The offset arithmetic of calibrate, in hundredths (of °C or of %RH).
 
-// The mean of the samples, rounded to hundredths.
-int averageHundredths(std::span<const double> samples);
+// The mean of the samples (readings in hundredths), to the nearest hundredth, halves away from
+// zero; 0 for none.
+int averageHundredths(std::span<const int> samples);
 
 // The samples' standard deviation (n - 1), in hundredths; 0 for fewer than two.
-double deviationHundredths(std::span<const double> samples);
+double deviationHundredths(std::span<const int> samples);
 
 // current + (reference - average); nothing when it falls outside -10.00..10.00.
 std::optional<int> calibratedOffset(int currentOffset, int reference, int average);

@@ -6,12 +6,11 @@
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "modbus/hundredths_text.h"
 #include "outputs/calibration_report.h"
-#include "outputs/reading_format.h"
 #include "outputs/reading_output.h"
 
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace ht2207k::cli {
@@ -25,24 +24,11 @@ namespace {
 
 constexpr auto kSampleSpacing = std::chrono::seconds(1);
 
-int hundredths(double v) {
-    return static_cast<int>(std::lround(v * kValueScale));
-}
-
 // How far a write got: on the line, and answered.
 enum class Written { No, Sent, Confirmed };
 
-// One calibrated quantity: its reference, what was read and what is written.
-struct Quantity {
-    bool humidity = false;
-    int reference = 0;
-    int averageBefore = 0;
-    double deviationBefore = 0;
-    int offsetBefore = 0;
-    int offsetAfter = 0;
-    int averageAfter = 0;
-    double deviationAfter = 0;
-    int tolerance = 0;
+// One calibrated quantity: the figures it is reported by, and how far its writes got.
+struct Quantity : CalibrationFigures {
     Written written = Written::No;  // the new offset
     Written restored = Written::No; // the old one, written back
 
@@ -54,19 +40,31 @@ struct Quantity {
     std::string setCommand(int h) const {
         return std::string("`ht2207k-cli set ") + name() + "-offset " + hundredthsText(h) + "`";
     }
+    int step() const { return offsetAfter - offsetBefore; }
+    StepVerdict verdict() const {
+        return judgeStep(averageBefore, averageAfter, offsetBefore, offsetAfter, tolerance);
+    }
 };
 
+Quantity quantity(bool humidity, int reference) {
+    Quantity q;
+    q.humidity = humidity;
+    q.reference = reference;
+    return q;
+}
+
+// The readings of a run of samples, in hundredths.
 struct Samples {
-    std::vector<double> temperature, humidity;
+    std::vector<int> temperature, humidity;
     SensorReading first;
 
-    const std::vector<double>& of(const Quantity& q) const {
+    const std::vector<int>& of(const Quantity& q) const {
         return q.humidity ? humidity : temperature;
     }
 };
 
 int offsetIn(const SensorReading& r, const Quantity& q) {
-    return hundredths(q.humidity ? r.humidityOffset : r.temperatureOffset);
+    return q.humidity ? r.humidityOffsetHundredths : r.temperatureOffsetHundredths;
 }
 
 class Calibration {
@@ -84,31 +82,16 @@ public:
                 return std::nullopt;
             m_progress.show(std::string("calibrate: ") + phase + ", sample " +
                             std::to_string(i + 1) + " of " + std::to_string(m_samples));
-            const std::optional<SensorReading> r =
-                readSensor(m_line, m_options.address, m_options.retries);
+            const std::optional<SensorReading> r = read();
             if (!r)
                 return std::nullopt;
             if (i == 0)
                 samples.first = *r;
-            samples.temperature.push_back(r->temperature);
-            samples.humidity.push_back(r->humidity);
+            samples.temperature.push_back(r->temperatureHundredths);
+            samples.humidity.push_back(r->humidityHundredths);
         }
         m_progress.clear();
         return samples;
-    }
-
-    // Writes one offset; how far it got. Says why when it failed, not when a stop ended it.
-    Written write(const Quantity& q, int offset, bool& stopped) {
-        const Outcome outcome =
-            ask(m_line, writeFrame(m_options.address, q.reg(), toHundredthsRegister(offset)),
-                m_options.retries);
-        stopped = outcome.stopped;
-        if (outcome.ok())
-            return Written::Confirmed;
-        if (!stopped)
-            printError(std::string("writing the ") + q.name() + " offset " + q.text(offset) +
-                       " failed: " + failureMessage(outcome, m_line, m_options.address));
-        return outcome.sent ? Written::Sent : Written::No;
     }
 
     // Writes the new offsets; false when one failed or a stop came.
@@ -128,6 +111,40 @@ public:
     // did. A stop (a second Ctrl-C after the first) cuts it short and says what the sensor
     // may hold. True when the sensor is known to hold the old offsets again.
     bool restore() {
+        const bool stopped = writeOld();
+        if (stopped) {
+            reportUncertain("stopped again while writing the old offsets back");
+            return false;
+        }
+        if (!allRestored()) {
+            reportUncertain("the old offsets could not all be written back");
+            return false;
+        }
+        return readOldBack();
+    }
+
+private:
+    std::optional<SensorReading> read() {
+        return readSensor(m_line, m_options.address, m_options.retries);
+    }
+
+    // Writes one offset; how far it got. Says why when it failed, not when a stop ended it.
+    Written write(const Quantity& q, int offset, bool& stopped) {
+        const Outcome outcome =
+            ask(m_line, writeFrame(m_options.address, q.reg(), toHundredthsRegister(offset)),
+                m_options.retries);
+        stopped = outcome.stopped;
+        if (outcome.ok())
+            return Written::Confirmed;
+        if (!stopped)
+            printError(std::string("writing the ") + q.name() + " offset " + q.text(offset) +
+                       " failed: " + failureMessage(outcome, m_line, m_options.address));
+        return outcome.sent ? Written::Sent : Written::No;
+    }
+
+    // Writes back the old offset of every quantity that may have a new one, until one fails;
+    // whether a stop came.
+    bool writeOld() {
         m_progress.show("calibrate: writing the old offsets back");
         bool stopped = false;
         for (Quantity& q : m_quantities) {
@@ -138,17 +155,13 @@ public:
                 break;
         }
         m_progress.clear();
-        if (stopped) {
-            reportUncertain("stopped again while writing the old offsets back");
-            return false;
-        }
-        if (!allRestored()) {
-            reportUncertain("the old offsets could not all be written back");
-            return false;
-        }
+        return stopped;
+    }
+
+    // Reads the offsets written back and says what the sensor holds.
+    bool readOldBack() {
         m_progress.show("calibrate: reading the old offsets back");
-        const std::optional<SensorReading> check =
-            readSensor(m_line, m_options.address, m_options.retries);
+        const std::optional<SensorReading> check = read();
         m_progress.clear();
         if (!check) {
             reportUncertain(stopRequested() ? "stopped again while reading the offsets back"
@@ -172,7 +185,6 @@ public:
         return true;
     }
 
-private:
     bool allRestored() const {
         for (const Quantity& q : m_quantities)
             if (q.written != Written::No && q.restored != Written::Confirmed)
@@ -190,20 +202,20 @@ private:
     // Which offset the sensor may hold now, quantity by quantity.
     void reportUncertain(const std::string& why) {
         std::string held;
-        for (const Quantity& q : m_quantities) {
-            std::string may;
-            if (q.written == Written::No)
-                may = q.text(q.offsetBefore) + " (unchanged)";
-            else if (q.restored == Written::Confirmed)
-                may = q.text(q.offsetBefore) + " (written back, not read back)";
-            else if (q.restored == Written::Sent || q.written == Written::Sent)
-                may = q.text(q.offsetAfter) + " or " + q.text(q.offsetBefore);
-            else
-                may = q.text(q.offsetAfter) + " (the new one)";
-            held += std::string(held.empty() ? "" : "; ") + q.name() + " offset " + may;
-        }
+        for (const Quantity& q : m_quantities)
+            held += std::string(held.empty() ? "" : "; ") + q.name() + " offset " + mayHold(q);
         printError(why + ": the sensor may now hold " + held +
                    ". The old offsets: " + setCommands());
+    }
+
+    static std::string mayHold(const Quantity& q) {
+        if (q.written == Written::No)
+            return q.text(q.offsetBefore) + " (unchanged)";
+        if (q.restored == Written::Confirmed)
+            return q.text(q.offsetBefore) + " (written back, not read back)";
+        if (q.restored == Written::Sent || q.written == Written::Sent)
+            return q.text(q.offsetAfter) + " or " + q.text(q.offsetBefore);
+        return q.text(q.offsetAfter) + " (the new one)";
     }
 
     const GlobalOptions& m_options;
@@ -212,6 +224,35 @@ private:
     std::vector<Quantity>& m_quantities;
     ProgressLine m_progress;
 };
+
+std::vector<Quantity> quantitiesOf(const CalibrateOptions& calibrate) {
+    std::vector<Quantity> quantities;
+    if (calibrate.temperature)
+        quantities.push_back(quantity(false, *calibrate.temperature));
+    if (calibrate.humidity)
+        quantities.push_back(quantity(true, *calibrate.humidity));
+    return quantities;
+}
+
+// The new offset from the samples before; false after saying why it is out of range.
+bool planOffset(Quantity& q, const Samples& before) {
+    q.averageBefore = averageHundredths(before.of(q));
+    q.deviationBefore = deviationHundredths(before.of(q));
+    q.offsetBefore = offsetIn(before.first, q);
+    const std::optional<int> offset =
+        calibratedOffset(q.offsetBefore, q.reference, q.averageBefore);
+    if (!offset) {
+        const int wanted = q.offsetBefore + q.reference - q.averageBefore;
+        printError(std::string(q.option()) + ": the " + q.name() + " averages " +
+                   q.text(q.averageBefore) + " against the reference " + q.text(q.reference) +
+                   ", so its offset would be " + q.text(wanted) +
+                   ", outside -10.00 to 10.00; nothing was written. Check the reference and "
+                   "that it measures the same air as the sensor");
+        return false;
+    }
+    q.offsetAfter = *offset;
+    return true;
+}
 
 // A stop after an offset may have been written: the old offsets go back first.
 int stoppedAfterWriting(Calibration& calibration) {
@@ -223,8 +264,61 @@ int stoppedAfterWriting(Calibration& calibration) {
     return stopExitStatus();
 }
 
-CalibrationResult::Verdict verdictOf(StepVerdict v) {
-    switch (v) {
+// The run failed or was stopped once an offset may have been written.
+int abandonedAfterWriting(Calibration& calibration) {
+    if (stopRequested())
+        return stoppedAfterWriting(calibration);
+    calibration.restore();
+    return kExitNoReply;
+}
+
+// Writes the new offsets; the exit status when that did not get them all in.
+std::optional<int> writeOffsets(Calibration& calibration, const std::vector<Quantity>& quantities) {
+    if (calibration.writeNew())
+        return std::nullopt;
+    if (stopRequested() && quantities.front().written == Written::No)
+        return stoppedStatus("nothing was written");
+    return abandonedAfterWriting(calibration);
+}
+
+// Whether the sensor took the new offset and its readings moved by it, from the samples
+// after; says why not, or that the step could not be seen.
+bool judgeOffset(Quantity& q, const Samples& after, int samples) {
+    q.averageAfter = averageHundredths(after.of(q));
+    q.deviationAfter = deviationHundredths(after.of(q));
+    q.tolerance = noiseTolerance(q.deviationBefore, q.deviationAfter, samples);
+    if (const int held = offsetIn(after.first, q); held != q.offsetAfter) {
+        printError(std::string("the ") + q.name() + " offset reads " + q.text(held) +
+                   " after writing " + q.text(q.offsetAfter));
+        return false;
+    }
+    const StepVerdict verdict = q.verdict();
+    if (verdict == StepVerdict::NotMoved) {
+        printError(std::string("the ") + q.name() + " moved from " + q.text(q.averageBefore) +
+                   " to " + q.text(q.averageAfter) + ", not by the offset's step of " +
+                   q.text(q.step()) + " (tolerance " + q.text(q.tolerance) +
+                   "): the sensor does not seem to add its offset to what it reports");
+        return false;
+    }
+    if (verdict == StepVerdict::WithinNoise)
+        printError(std::string("the ") + q.name() + " step of " + q.text(q.step()) +
+                   " is within the noise (tolerance " + q.text(q.tolerance) +
+                   "): the new offset is kept, but its effect could not be seen");
+    return true;
+}
+
+// Every quantity judged, each saying what it found; whether all took their offsets.
+bool judgeOffsets(std::vector<Quantity>& quantities, const Samples& after, int samples) {
+    bool applied = true;
+    for (Quantity& q : quantities)
+        applied = judgeOffset(q, after, samples) && applied;
+    return applied;
+}
+
+CalibrationResult::Verdict resultOf(const Quantity& q, bool applied) {
+    if (!applied)
+        return CalibrationResult::Restored;
+    switch (q.verdict()) {
     case StepVerdict::Moved:
         return CalibrationResult::Moved;
     case StepVerdict::WithinNoise:
@@ -235,101 +329,42 @@ CalibrationResult::Verdict verdictOf(StepVerdict v) {
     return CalibrationResult::Restored;
 }
 
+void printResults(const GlobalOptions& options, const std::vector<Quantity>& quantities,
+                  bool applied) {
+    ReadingOutput output(options.format);
+    const auto now = std::chrono::system_clock::now();
+    for (const Quantity& q : quantities)
+        output.writeLine(
+            formatCalibration({now, options.address, q, resultOf(q, applied)}, options.format),
+            calibrationCsvHeader());
+}
+
 } // namespace
 
 int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate) {
-    std::vector<Quantity> quantities;
-    if (calibrate.temperature)
-        quantities.push_back({false, *calibrate.temperature});
-    if (calibrate.humidity)
-        quantities.push_back({true, *calibrate.humidity});
-
+    std::vector<Quantity> quantities = quantitiesOf(calibrate);
     SensorLine line;
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
     Calibration calibration(options, calibrate.samples, line, quantities);
+
     const std::optional<Samples> before = calibration.sample("before");
     if (!before)
         return stopRequested() ? stoppedStatus("nothing was written") : kExitNoReply;
-
-    for (Quantity& q : quantities) {
-        q.averageBefore = averageHundredths(before->of(q));
-        q.deviationBefore = deviationHundredths(before->of(q));
-        q.offsetBefore = offsetIn(before->first, q);
-        const std::optional<int> offset =
-            calibratedOffset(q.offsetBefore, q.reference, q.averageBefore);
-        if (!offset) {
-            const int wanted = q.offsetBefore + q.reference - q.averageBefore;
-            printError(std::string(q.option()) + ": the " + q.name() + " averages " +
-                       q.text(q.averageBefore) + " against the reference " + q.text(q.reference) +
-                       ", so its offset would be " + q.text(wanted) +
-                       ", outside -10.00 to 10.00; nothing was written. Check the reference "
-                       "and that it measures the same air as the sensor");
+    for (Quantity& q : quantities)
+        if (!planOffset(q, *before))
             return kExitUsage;
-        }
-        q.offsetAfter = *offset;
-    }
 
-    if (!calibration.writeNew()) {
-        if (stopRequested() && quantities.front().written == Written::No)
-            return stoppedStatus("nothing was written");
-        if (stopRequested())
-            return stoppedAfterWriting(calibration);
-        calibration.restore();
-        return kExitNoReply;
-    }
-
+    if (const std::optional<int> status = writeOffsets(calibration, quantities))
+        return *status;
     const std::optional<Samples> after = calibration.sample("after");
-    if (!after) {
-        if (stopRequested())
-            return stoppedAfterWriting(calibration);
-        calibration.restore();
-        return kExitNoReply;
-    }
-    bool applied = true;
-    for (Quantity& q : quantities) {
-        q.averageAfter = averageHundredths(after->of(q));
-        q.deviationAfter = deviationHundredths(after->of(q));
-        q.tolerance = noiseTolerance(q.deviationBefore, q.deviationAfter, calibrate.samples);
-        if (offsetIn(after->first, q) != q.offsetAfter) {
-            printError(std::string("the ") + q.name() + " offset reads " +
-                       q.text(offsetIn(after->first, q)) + " after writing " +
-                       q.text(q.offsetAfter));
-            applied = false;
-            continue;
-        }
-        const StepVerdict verdict =
-            judgeStep(q.averageBefore, q.averageAfter, q.offsetBefore, q.offsetAfter, q.tolerance);
-        if (verdict == StepVerdict::NotMoved) {
-            printError(std::string("the ") + q.name() + " moved from " + q.text(q.averageBefore) +
-                       " to " + q.text(q.averageAfter) + ", not by the offset's step of " +
-                       q.text(q.offsetAfter - q.offsetBefore) + " (tolerance " +
-                       q.text(q.tolerance) +
-                       "): the sensor does not seem to add its offset to what it reports");
-            applied = false;
-        } else if (verdict == StepVerdict::WithinNoise) {
-            printError(std::string("the ") + q.name() + " step of " +
-                       q.text(q.offsetAfter - q.offsetBefore) + " is within the noise (tolerance " +
-                       q.text(q.tolerance) +
-                       "): the new offset is kept, but its effect could not be seen");
-        }
-    }
+    if (!after)
+        return abandonedAfterWriting(calibration);
+
+    const bool applied = judgeOffsets(quantities, *after, calibrate.samples);
     if (!applied && !calibration.restore() && stopRequested())
         return stopExitStatus();
-
-    ReadingOutput output(options.format);
-    const auto now = std::chrono::system_clock::now();
-    for (const Quantity& q : quantities) {
-        const StepVerdict verdict =
-            judgeStep(q.averageBefore, q.averageAfter, q.offsetBefore, q.offsetAfter, q.tolerance);
-        output.writeLine(
-            formatCalibration({now, options.address, q.humidity, q.reference, q.averageBefore,
-                               q.offsetBefore, q.offsetAfter, q.averageAfter, q.deviationBefore,
-                               q.deviationAfter, q.tolerance,
-                               applied ? verdictOf(verdict) : CalibrationResult::Restored},
-                              options.format),
-            calibrationCsvHeader());
-    }
+    printResults(options, quantities, applied);
     return applied ? kExitDone : kExitNotApplied;
 }
 

@@ -4,7 +4,8 @@
 #include "cli/port_lock_text.h"
 #include "cli/session.h"
 #include "outputs/standard_output.h"
-#include "serial/comport.h"
+#include "serial/com_numbers.h"
+#include "serial/port_access.h"
 
 #include <string>
 
@@ -19,40 +20,38 @@ namespace {
 
 constexpr int kListedPorts = 25; // as many as the window's port list
 
-std::string state(const QString& device) {
-    if (device.isEmpty())
+std::string state(const std::string& device) {
+    if (device.empty())
         return "no device";
     const PortAccess access = portAccess(device);
     switch (access.kind) {
     case PortAccess::Usable:
-        return device.toStdString();
+        return device;
     case PortAccess::Missing:
-        return device.toStdString() + ": missing";
+        return device + ": missing";
     case PortAccess::Console:
-        return device.toStdString() + ": the system console, refused (--force opens it)";
+        return device + ": the system console, refused (--force opens it)";
     case PortAccess::InUse:
         if (access.lock.code != LockProblem::InUse || access.lock.pid <= 0)
-            return device.toStdString() + ": " + lockProblemText(access.lock);
-        return device.toStdString() + ": in use by " +
-               holderText(access.lock.program, access.lock.pid);
+            return device + ": " + lockProblemText(access.lock);
+        return device + ": in use by " + holderText(access.lock.program, access.lock.pid);
     case PortAccess::NoPermission:
         break;
     }
-    if (access.group.isEmpty())
-        return device.toStdString() + ": no permission";
-    return device.toStdString() + ": no permission (join the group " + access.group.toStdString() +
-           ")";
+    if (access.group.empty())
+        return device + ": no permission";
+    return device + ": no permission (join the group " + access.group + ")";
 }
 
 } // namespace
 
 int runPorts() {
-    const QStringList devices = comPortDevices(kListedPorts);
+    const std::vector<std::string> devices = comDevices(kListedPorts);
     std::string list;
-    for (int i = 0; i < devices.size(); ++i)
+    for (std::size_t i = 0; i < devices.size(); ++i)
         list += "COM" + std::to_string(i + 1) + "\t" + state(devices[i]) + "\n";
-    for (const QString& console : consolesAmong(systemPorts()))
-        printError(console.toStdString() + " is left out: it is the system console");
+    for (const std::string& console : consoleLocations(listSystemPorts()))
+        printError(console + " is left out: it is the system console");
     return writeOut(list) ? kExitDone : kExitOutputLost;
 }
 

@@ -5,10 +5,8 @@
 #include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-#include "outputs/reading_format.h"
+#include "modbus/hundredths_text.h"
 #include "outputs/reading_output.h"
-
-#include <cmath>
 
 namespace ht2207k::cli {
 
@@ -38,12 +36,11 @@ std::uint16_t registerValue(const SetOptions& set) {
 
 // What the reading shows of the value just written, in the written value's units.
 int shown(const SensorReading& r, SetOptions::Target target) {
-    const auto hundredths = [](double v) { return static_cast<int>(std::lround(v * kValueScale)); };
     switch (target) {
     case SetOptions::TemperatureOffset:
-        return hundredths(r.temperatureOffset);
+        return r.temperatureOffsetHundredths;
     case SetOptions::HumidityOffset:
-        return hundredths(r.humidityOffset);
+        return r.humidityOffsetHundredths;
     case SetOptions::Baud:
         break;
     }

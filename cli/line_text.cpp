@@ -2,6 +2,10 @@
 
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
+#include "modbus/hundredths_text.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace ht2207k::cli {
 
@@ -122,4 +126,52 @@ std::vector<std::string> summaryLines(const LineStatus& line, long mqttDropped) 
     return lines;
 }
 
+std::string readingProblemText(const ReadingProblem& problem) {
+    const auto outside = [&](const std::string& what, const char* unit) {
+        return what + " " + hundredthsText(problem.value) + unit + " is outside " +
+               hundredthsText(problem.low) + " to " + hundredthsText(problem.high) + unit;
+    };
+    switch (problem.kind) {
+    case ReadingProblem::None:
+        return {};
+    case ReadingProblem::TemperatureOffset:
+        return outside("the temperature offset", " °C");
+    case ReadingProblem::HumidityOffset:
+        return outside("the humidity offset", " %RH");
+    case ReadingProblem::Baud:
+        return "the baud register " + std::to_string(problem.value) +
+               " is not 2400, 4800, 9600 or 19200";
+    case ReadingProblem::Temperature:
+        return outside("the temperature", " °C");
+    case ReadingProblem::Humidity:
+        return outside("the humidity", " %RH");
+    }
+    return {};
+}
+
+std::string traceText(const TraceEvent& event) {
+    switch (event.kind) {
+    case TraceEvent::Sent:
+        return "->" + receivedText(event.bytes);
+    case TraceEvent::Received:
+        return "<-" + receivedText(event.bytes);
+    case TraceEvent::LateDropped:
+        return "<- late, dropped: " + receivedText(event.bytes);
+    case TraceEvent::ReadFailed:
+        return std::string("<- ") + std::strerror(event.error);
+    case TraceEvent::PortClosed:
+        return "<- the port closed";
+    case TraceEvent::NoReply:
+        return "<- no reply within " + std::to_string(event.timeoutMs) + " ms";
+    case TraceEvent::NoWholeReply:
+        return "<- no whole reply within " + std::to_string(event.timeoutMs) + " ms";
+    case TraceEvent::NotAReading:
+        return "<- not a reading of the sensor: " + readingProblemText(event.problem);
+    }
+    return {};
+}
+
+void printTrace(const TraceEvent& event) {
+    std::fprintf(stderr, "%s\n", traceText(event).c_str());
+}
 } // namespace ht2207k::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/address_state.h"
+#include "line/line_trace.h"
 #include "line/reply_check.h"
 #include "line/sensor_client.h"
 
@@ -25,4 +26,14 @@ std::string counted(long n, const char* one, const char* many);
 // The summary lines: the whole line's counts, then each address's when there are several.
 std::vector<std::string> summaryLines(const line::LineStatus& line, long mqttDropped);
 
+// Why a reply's values are no reading of the sensor: "the humidity offset -10.01 %RH is
+// outside -10.00 to 10.00 %RH".
+std::string readingProblemText(const line::ReadingProblem& problem);
+
+// One step of the line as -v shows it: "-> 01 03 00 00 00 05 85 C9", "<- no reply within
+// 500 ms".
+std::string traceText(const line::TraceEvent& event);
+
+// -v: each step of the line on standard error.
+void printTrace(const line::TraceEvent& event);
 } // namespace ht2207k::cli

@@ -5,7 +5,8 @@
 #include "cli/line_text.h"
 #include "cli/stop_signal.h"
 #include "outputs/secret_text.h"
-#include "serial/comport.h"
+#include "serial/com_numbers.h"
+#include "serial/port_access.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,10 +24,10 @@ namespace {
 
 // Whether this user may open `device`, for the words of a failed open.
 void noteAccess(PortError& error) {
-    const PortAccess access = portAccess(QString::fromStdString(error.device));
+    const PortAccess access = portAccess(error.device);
     error.noPermission = access.kind == PortAccess::NoPermission;
     if (error.noPermission)
-        error.group = access.group.toStdString();
+        error.group = access.group;
 }
 
 } // namespace
@@ -42,7 +43,7 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
     error.device = options.port;
     // The device -p names: COMn as the window resolves it, anything else as it stands.
     if (const std::optional<int> number = comNumber(options.port)) {
-        error.device = comPortDevice(*number).toStdString();
+        error.device = comDevice(*number);
         if (error.device.empty()) {
             error.kind = PortError::NoComDevice;
             error.comNumber = *number;
@@ -50,13 +51,13 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
         }
     }
     // Checked before the lock and the open: a console keeps its settings and gets no byte.
-    if (!options.force && isConsole(QString::fromStdString(error.device))) {
+    if (!options.force && isConsoleDevice(error.device)) {
         error.kind = PortError::Line;
         error.line.kind = LineError::Console;
         return error;
     }
-    error.line = line.open(
-        {error.device, options.baud, options.timeoutMs, options.rs485, options.verbose, stopFd()});
+    error.line = line.open({error.device, options.baud, options.timeoutMs, options.rs485,
+                            options.verbose ? Trace(printTrace) : Trace(), stopFd()});
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;

@@ -2,26 +2,10 @@
 
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
-#include "modbus/hex_text.h"
-#include "modbus/hundredths_text.h"
-
-#include <cmath>
 
 namespace ht2207k::line {
 
 using namespace modbus;
-
-namespace {
-
-int hundredths(double value) {
-    return static_cast<int>(std::lround(value * kValueScale));
-}
-
-std::string outside(const std::string& what, int value, int low, int high, const char* unit) {
-    return what + " " + hundredthsText(value) + unit + " is outside " + hundredthsText(low) +
-           " to " + hundredthsText(high) + unit;
-}
-} // namespace
 
 std::size_t replyLength(std::span<const std::uint8_t> start) {
     if (start.size() < 2)
@@ -70,24 +54,24 @@ ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std
     return ReplyError::None;
 }
 
-std::string readingProblem(const SensorReading& reading) {
-    const int temperatureOffset = hundredths(reading.temperatureOffset);
-    const int humidityOffset = hundredths(reading.humidityOffset);
-    if (!isSensorOffset(temperatureOffset))
-        return outside("the temperature offset", temperatureOffset, -kMaxOffset, kMaxOffset, " °C");
-    if (!isSensorOffset(humidityOffset))
-        return outside("the humidity offset", humidityOffset, -kMaxOffset, kMaxOffset, " %RH");
-    if (!isSensorBaud(reading.baud))
-        return "the baud register " + std::to_string(reading.baud) +
-               " is not 2400, 4800, 9600 or 19200";
-    if (const int t = hundredths(reading.temperature);
-        t < kMinTemperature - kMaxOffset || t > kMaxTemperature + kMaxOffset)
-        return outside("the temperature", t, kMinTemperature - kMaxOffset,
-                       kMaxTemperature + kMaxOffset, " °C");
-    if (const int h = hundredths(reading.humidity);
-        h < kMinHumidity - kMaxOffset || h > kMaxHumidity + kMaxOffset)
-        return outside("the humidity", h, kMinHumidity - kMaxOffset, kMaxHumidity + kMaxOffset,
-                       " %RH");
+ReadingProblem readingProblem(const SensorReading& reading) {
+    const auto beyond = [](ReadingProblem::Kind kind, int value, int low, int high) {
+        return value < low || value > high ? ReadingProblem{kind, value, low, high}
+                                           : ReadingProblem{};
+    };
+    for (const ReadingProblem& p :
+         {beyond(ReadingProblem::TemperatureOffset, reading.temperatureOffsetHundredths,
+                 -kMaxOffset, kMaxOffset),
+          beyond(ReadingProblem::HumidityOffset, reading.humidityOffsetHundredths, -kMaxOffset,
+                 kMaxOffset),
+          isSensorBaud(reading.baud) ? ReadingProblem{}
+                                     : ReadingProblem{ReadingProblem::Baud, reading.baud, 0, 0},
+          beyond(ReadingProblem::Temperature, reading.temperatureHundredths,
+                 kMinTemperature - kMaxOffset, kMaxTemperature + kMaxOffset),
+          beyond(ReadingProblem::Humidity, reading.humidityHundredths, kMinHumidity - kMaxOffset,
+                 kMaxHumidity + kMaxOffset)})
+        if (p.kind != ReadingProblem::None)
+            return p;
     return {};
 }
 

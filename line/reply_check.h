@@ -34,10 +34,19 @@ std::size_t replyLength(std::span<const std::uint8_t> start);
 ReplyError checkReply(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
                       bool anyAddress, std::uint8_t& exceptionCode);
 
-// Why a reading cannot be the sensor's (an offset beyond ±10.00, a baud register that is no
+// Why a reading cannot be the sensor's: an offset beyond ±10.00, a baud register that is no
 // rate of the sensor, a temperature or humidity beyond what it measures, give or take an
-// offset); empty when it can.
-std::string readingProblem(const modbus::SensorReading& reading);
+// offset. Values and bounds in hundredths (the baud register as it stands).
+struct ReadingProblem {
+    enum Kind { None, TemperatureOffset, HumidityOffset, Baud, Temperature, Humidity };
+    Kind kind = None;
+    int value = 0;
+    int low = 0;
+    int high = 0;
+
+    friend bool operator==(const ReadingProblem&, const ReadingProblem&) = default;
+};
+ReadingProblem readingProblem(const modbus::SensorReading& reading);
 
 // Whether another try may get a better answer: an exception reply is the sensor's own.
 bool worthRetrying(ReplyError error);

@@ -1,7 +1,6 @@
 #include "line/sensor_client.h"
 
 #include <array>
-#include <cstdio>
 
 namespace ht2207k::line {
 
@@ -24,15 +23,14 @@ namespace {
 
 // A reading's reply whose values the sensor cannot hold is a bad reply: on a line shared with
 // another master it is the answer to someone else's request.
-void checkReading(const Frame& request, Exchange& exchange, bool verbose) {
+void checkReading(const Frame& request, Exchange& exchange, const SensorLine& line) {
     if (exchange.error != ReplyError::None || request != readFrame(request[0]))
         return;
-    const std::string problem = readingProblem(readingIn(exchange.reply));
-    if (problem.empty())
+    const ReadingProblem problem = readingProblem(readingIn(exchange.reply));
+    if (problem.kind == ReadingProblem::None)
         return;
     exchange.error = ReplyError::Implausible;
-    if (verbose)
-        std::fprintf(stderr, "<- not a reading of the sensor: %s\n", problem.c_str());
+    line.trace(TraceEvent::notAReading(problem));
 }
 
 } // namespace
@@ -41,7 +39,7 @@ Outcome ask(SensorLine& line, const Frame& request, int retries, bool anyAddress
     Outcome outcome;
     for (int attempt = 0; attempt <= retries; ++attempt) {
         Exchange exchange = line.exchange(request, anyAddress);
-        checkReading(request, exchange, line.verbose());
+        checkReading(request, exchange, line);
         outcome.error = exchange.error;
         outcome.exceptionCode = exchange.exceptionCode;
         outcome.reply = std::move(exchange.reply);

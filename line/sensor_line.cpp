@@ -1,15 +1,12 @@
 #include "line/sensor_line.h"
 
 #include "line/stop_wait.h"
-#include "modbus/hex_text.h"
 #include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -112,9 +109,9 @@ void SensorLine::setTimeout(int ms) {
     m_settings.timeoutMs = ms;
 }
 
-void SensorLine::log(const char* direction, const std::vector<std::uint8_t>& bytes) const {
-    if (m_settings.verbose)
-        std::fprintf(stderr, "%s%s\n", direction, receivedText(bytes).c_str());
+void SensorLine::trace(const TraceEvent& event) const {
+    if (m_settings.trace)
+        m_settings.trace(event);
 }
 
 void SensorLine::drain() {
@@ -132,7 +129,7 @@ void SensorLine::drain() {
         late.insert(late.end(), buffer, buffer + n);
     }
     if (!late.empty())
-        log("<- late, dropped: ", late);
+        trace(TraceEvent(TraceEvent::LateDropped, late));
     m_dirty = false;
 }
 
@@ -177,7 +174,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         result.stopped = true;
         return result;
     }
-    log("->", std::vector<std::uint8_t>(request.begin(), request.end()));
+    trace(TraceEvent(TraceEvent::Sent, {request.begin(), request.end()}));
     // libmodbus adds the CRC to the address, function and data. A write under way is
     // finished whatever signal comes (SA_RESTART).
     if (modbus_send_raw_request(m_ctx, request.data(), static_cast<int>(request.size() - 2)) < 0) {
@@ -209,8 +206,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
-            if (m_settings.verbose)
-                std::fprintf(stderr, "<- %s\n", n < 0 ? std::strerror(errno) : "the port closed");
+            trace(n < 0 ? TraceEvent::readFailed(errno) : TraceEvent(TraceEvent::PortClosed));
             result.error = ReplyError::LineError;
             return result;
         }
@@ -223,10 +219,9 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     if (result.error != ReplyError::None && !reply.empty())
         m_dirty = true; // the rest of it may still be on its way
     if (!reply.empty())
-        log("<-", reply);
-    if (m_settings.verbose && result.error == ReplyError::Timeout && !result.stopped)
-        std::fprintf(stderr, "<- %s within %d ms\n", reply.empty() ? "no reply" : "no whole reply",
-                     m_settings.timeoutMs);
+        trace(TraceEvent(TraceEvent::Received, reply));
+    if (result.error == ReplyError::Timeout && !result.stopped)
+        trace(TraceEvent::timedOut(!reply.empty(), m_settings.timeoutMs));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/line_error.h"
+#include "line/line_trace.h"
 #include "line/reply_check.h"
 #include "modbus/frame.h"
 #include "serial/port_lock.h"
@@ -19,8 +20,8 @@ struct LineSettings {
     int baud = 9600;
     int timeoutMs = 500;
     bool rs485 = false;
-    bool verbose = false; // every frame in hex on stderr
-    int stopFd = -1;      // readable when the program is asked to finish (line/stop_wait.h)
+    Trace trace;     // each step, for -v
+    int stopFd = -1; // readable when the program is asked to finish (line/stop_wait.h)
 };
 
 struct Exchange {
@@ -56,7 +57,9 @@ public:
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
-    bool verbose() const { return m_settings.verbose; }
+    // Hands the event to the settings' trace, if any.
+    void trace(const TraceEvent& event) const;
+    bool traced() const { return static_cast<bool>(m_settings.trace); }
 
     // One try: sends the frame and checks what comes back, ending at most the timeout after
     // the request went out, or at a stop. With `anyAddress` the reply may carry any
@@ -66,7 +69,6 @@ public:
 private:
     Exchange exchangeNow(const modbus::Frame& request, bool anyAddress);
     std::chrono::microseconds frameGap() const;
-    void log(const char* direction, const std::vector<std::uint8_t>& bytes) const;
     void closeLine();
     void drain();
 

@@ -16,8 +16,8 @@ bool isSensorOffset(int hundredths) {
     return hundredths >= -kMaxOffset && hundredths <= kMaxOffset;
 }
 
-double fromHundredths(std::uint16_t raw) {
-    return static_cast<std::int16_t>(raw) / static_cast<double>(kValueScale);
+int fromHundredthsRegister(std::uint16_t raw) {
+    return static_cast<std::int16_t>(raw);
 }
 
 std::uint16_t toHundredthsRegister(int hundredths) {
@@ -25,9 +25,10 @@ std::uint16_t toHundredthsRegister(int hundredths) {
 }
 
 SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount> registers) {
-    return {fromHundredths(registers[kRegTemperature]), fromHundredths(registers[kRegHumidity]),
-            fromHundredths(registers[kRegTemperatureOffsetValue]),
-            fromHundredths(registers[kRegHumidityOffsetValue]), registers[kRegBaudValue]};
+    return {fromHundredthsRegister(registers[kRegTemperature]),
+            fromHundredthsRegister(registers[kRegHumidity]),
+            fromHundredthsRegister(registers[kRegTemperatureOffsetValue]),
+            fromHundredthsRegister(registers[kRegHumidityOffsetValue]), registers[kRegBaudValue]};
 }
 
 } // namespace ht2207k::modbus

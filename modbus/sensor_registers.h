@@ -55,12 +55,13 @@ bool isSensorBaud(int baud);
 bool isSensorAddress(int address);
 bool isSensorOffset(int hundredths);
 
-// One reading, registers 0..4 decoded.
+// One reading, registers 0..4 decoded: the values in hundredths as the registers carry them,
+// so that what is printed, compared and averaged is the sensor's own number.
 struct SensorReading {
-    double temperature = 0;       // °C
-    double humidity = 0;          // %RH
-    double temperatureOffset = 0; // °C
-    double humidityOffset = 0;    // %RH
+    int temperatureHundredths = 0;       // of °C
+    int humidityHundredths = 0;          // of %RH
+    int temperatureOffsetHundredths = 0; // of °C
+    int humidityOffsetHundredths = 0;    // of %RH
     int baud = 0;
 
     friend bool operator==(const SensorReading&, const SensorReading&) = default;
@@ -69,8 +70,8 @@ struct SensorReading {
 // Registers 0..4 as read, in register order.
 SensorReading decodeReading(std::span<const std::uint16_t, kReadingRegisterCount> registers);
 
-// A register value in hundredths (two's complement) and back.
-double fromHundredths(std::uint16_t raw);
+// A register word of hundredths (two's complement) as a signed number of hundredths, and back.
+int fromHundredthsRegister(std::uint16_t raw);
 std::uint16_t toHundredthsRegister(int hundredths);
 
 } // namespace ht2207k::modbus

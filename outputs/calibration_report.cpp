@@ -1,6 +1,9 @@
 #include "outputs/calibration_report.h"
 
+#include "modbus/hundredths_text.h"
+#include "outputs/json_text.h"
 #include "outputs/reading_format.h"
+#include "schema/log_schema.h"
 
 #include <cmath>
 
@@ -22,22 +25,46 @@ const char* verdictKey(CalibrationResult::Verdict v) {
     return "restored";
 }
 
+int roundedHundredths(double hundredths) {
+    return static_cast<int>(std::lround(hundredths));
+}
+
 std::string deviationText(double hundredths) {
-    return hundredthsText(static_cast<int>(std::lround(hundredths)));
+    return hundredthsText(roundedHundredths(hundredths));
+}
+
+std::string jsonCalibration(const CalibrationResult& result, const std::string& time,
+                            const std::string& quantity) {
+    using namespace schema;
+    const CalibrationFigures& r = result.figures;
+    nlohmann::ordered_json object;
+    object[kTime] = time;
+    object[kAddress] = result.address;
+    object[kQuantity] = quantity;
+    object[kReference] = hundredthsJson(r.reference);
+    object[kAverageBefore] = hundredthsJson(r.averageBefore);
+    object[kOffsetBefore] = hundredthsJson(r.offsetBefore);
+    object[kOffsetAfter] = hundredthsJson(r.offsetAfter);
+    object[kAverageAfter] = hundredthsJson(r.averageAfter);
+    object[kSdBefore] = hundredthsJson(roundedHundredths(r.deviationBefore));
+    object[kSdAfter] = hundredthsJson(roundedHundredths(r.deviationAfter));
+    object[kChange] = hundredthsJson(r.averageAfter - r.averageBefore);
+    object[kTolerance] = hundredthsJson(r.tolerance);
+    object[kResult] = verdictKey(result.verdict);
+    return jsonText(object);
 }
 
 } // namespace
 
 const std::string& calibrationCsvHeader() {
-    static const std::string header =
-        "time,address,quantity,reference,average_before,offset_before,offset_after,average_after,"
-        "sd_before,sd_after,change,tolerance,result";
+    static const std::string header(schema::kCalibrationHeader);
     return header;
 }
 
-std::string formatCalibration(const CalibrationResult& r, Format format) {
-    const std::string time = isoLocalTime(r.time);
-    const std::string address = std::to_string(r.address);
+std::string formatCalibration(const CalibrationResult& result, Format format) {
+    const CalibrationFigures& r = result.figures;
+    const std::string time = isoLocalTime(result.time);
+    const std::string address = std::to_string(result.address);
     const std::string quantity = r.humidity ? "humidity" : "temperature";
     const std::string change = hundredthsText(r.averageAfter - r.averageBefore);
     switch (format) {
@@ -46,31 +73,22 @@ std::string formatCalibration(const CalibrationResult& r, Format format) {
                hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
                hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter) + "," +
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
-               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(r.verdict);
+               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(result.verdict);
     case Format::Json:
-        return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
-               ",\"quantity\":" + jsonString(quantity) +
-               ",\"reference\":" + hundredthsText(r.reference) +
-               ",\"average_before\":" + hundredthsText(r.averageBefore) +
-               ",\"offset_before\":" + hundredthsText(r.offsetBefore) +
-               ",\"offset_after\":" + hundredthsText(r.offsetAfter) +
-               ",\"average_after\":" + hundredthsText(r.averageAfter) +
-               ",\"sd_before\":" + deviationText(r.deviationBefore) +
-               ",\"sd_after\":" + deviationText(r.deviationAfter) + ",\"change\":" + change +
-               ",\"tolerance\":" + hundredthsText(r.tolerance) +
-               ",\"result\":" + jsonString(verdictKey(r.verdict)) + "}";
+        return jsonCalibration(result, time, quantity);
     case Format::Influx: // refused for calibrate on the command line
     case Format::Text:
         break;
     }
-    const std::string unit = r.humidity ? " %RH" : " °C";
+    const std::string unit =
+        " " + std::string(r.humidity ? schema::kHumidityUnit : schema::kTemperatureUnit);
     const std::string evidence = "; moved " + change + unit + " for a step of " +
                                  hundredthsText(r.offsetAfter - r.offsetBefore) + unit +
                                  " (tolerance " + hundredthsText(r.tolerance) + unit +
                                  ", standard deviations " + deviationText(r.deviationBefore) +
                                  " before, " + deviationText(r.deviationAfter) + " after)";
-    const char* verdict = r.verdict == CalibrationResult::Moved ? ": calibrated"
-                          : r.verdict == CalibrationResult::WithinNoise
+    const char* verdict = result.verdict == CalibrationResult::Moved ? ": calibrated"
+                          : result.verdict == CalibrationResult::WithinNoise
                               ? ": the step is within the noise, the new offset is kept"
                               : ": not the step, the old offset was written back";
     return time + " address " + address + ": " + quantity + " averaged " +

@@ -7,13 +7,10 @@
 
 namespace ht2207k::outputs {
 
-// What calibrate prints for each quantity it calibrated, in hundredths, with the evidence
-// it judged by: the samples' standard deviations, the change measured and the tolerance.
-struct CalibrationResult {
-    enum Verdict { Moved, WithinNoise, Restored };
-
-    std::chrono::system_clock::time_point time;
-    int address = 1;
+// One calibrated quantity in hundredths (of °C or of %RH): its reference, what was read
+// before and after, the offsets, and the evidence judged by: the samples' standard
+// deviations and the tolerance. calibrate fills it as it goes.
+struct CalibrationFigures {
     bool humidity = false; // else temperature
     int reference = 0;
     int averageBefore = 0;
@@ -23,6 +20,15 @@ struct CalibrationResult {
     double deviationBefore = 0;
     double deviationAfter = 0;
     int tolerance = 0;
+};
+
+// What calibrate prints for each quantity it calibrated.
+struct CalibrationResult {
+    enum Verdict { Moved, WithinNoise, Restored };
+
+    std::chrono::system_clock::time_point time;
+    int address = 1;
+    CalibrationFigures figures;
     Verdict verdict = Moved;
 };
 

@@ -2,8 +2,9 @@
 
 #include "outputs/utf8_text.h"
 
+#include "outputs/json_text.h"
 #include "outputs/mqtt_options.h"
-#include "outputs/reading_format.h"
+#include "schema/log_schema.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,37 +69,45 @@ std::string mqttClientId(const MqttLine& line) {
 
 std::vector<MqttMessage> discoveryConfigs(const MqttLine& line, int address, int expireAfterSeconds,
                                           const std::string& version) {
+    using Json = nlohmann::ordered_json;
     struct Quantity {
         const char* name;
         const char* key;
         const char* deviceClass;
-        const char* unit;
-        const char* field;
+        const char* unit; // Home Assistant's, which knows no %RH
+        std::string_view field;
     };
     static constexpr Quantity quantities[] = {
-        {"Temperature", "temperature", "temperature", "°C", "temperature_c"},
-        {"Humidity", "humidity", "humidity", "%", "humidity_rh"},
+        {"Temperature", "temperature", "temperature", "°C", schema::kTemperature},
+        {"Humidity", "humidity", "humidity", "%", schema::kHumidity},
     };
     const std::string id = mqttLineId(line) + "_" + std::to_string(address);
-    const std::string device = "{\"identifiers\":[" + jsonString(id) + "],\"name\":" +
-                               jsonString("HT2207K " + line.name + " address " +
-                                          std::to_string(address) + " on " + line.host) +
-                               ",\"model\":\"HT2207K\",\"sw_version\":" + jsonString(version) + "}";
+    const Json device = {
+        {"identifiers", Json::array({id})},
+        {"name", validUtf8("HT2207K " + line.name + " address " + std::to_string(address) + " on " +
+                           line.host)},
+        {"model", "HT2207K"},
+        {"sw_version", validUtf8(version)},
+    };
     std::vector<MqttMessage> configs;
     for (const Quantity& q : quantities) {
         const std::string uniqueId = id + "_" + q.key;
-        configs.push_back(
-            {"homeassistant/sensor/" + uniqueId + "/config",
-             "{\"name\":" + jsonString(q.name) + ",\"unique_id\":" + jsonString(uniqueId) +
-                 ",\"object_id\":" + jsonString(uniqueId) + ",\"state_topic\":" +
-                 jsonString(mqttStateTopic(line, address)) + ",\"value_template\":" +
-                 jsonString(std::string("{{ value_json.") + q.field + " }}") +
-                 ",\"device_class\":" + jsonString(q.deviceClass) + ",\"unit_of_measurement\":" +
-                 jsonString(q.unit) + ",\"state_class\":\"measurement\",\"expire_after\":" +
-                 std::to_string(expireAfterSeconds) +
-                 ",\"availability\":[{\"topic\":" + jsonString(mqttGatewayTopic(line)) +
-                 "},{\"topic\":" + jsonString(mqttAvailabilityTopic(line, address)) +
-                 "}],\"availability_mode\":\"all\",\"device\":" + device + "}"});
+        const Json config = {
+            {"name", q.name},
+            {"unique_id", uniqueId},
+            {"object_id", uniqueId},
+            {"state_topic", mqttStateTopic(line, address)},
+            {"value_template", "{{ value_json." + std::string(q.field) + " }}"},
+            {"device_class", q.deviceClass},
+            {"unit_of_measurement", q.unit},
+            {"state_class", "measurement"},
+            {"expire_after", expireAfterSeconds},
+            {"availability", Json::array({Json{{"topic", mqttGatewayTopic(line)}},
+                                          Json{{"topic", mqttAvailabilityTopic(line, address)}}})},
+            {"availability_mode", "all"},
+            {"device", device},
+        };
+        configs.push_back({"homeassistant/sensor/" + uniqueId + "/config", jsonText(config)});
     }
     return configs;
 }

@@ -3,7 +3,6 @@
 #include "outputs/utf8_text.h"
 
 #include <charconv>
-#include <cmath>
 #include <functional>
 
 namespace ht2207k::outputs {
@@ -75,22 +74,22 @@ std::string prometheusLabel(std::string_view value) {
 
 std::string prometheusText(const LineStatus& line, bool withMqtt) {
     Writer w(line);
-    // Two decimals, as the sensor gives them and the other outputs print them.
-    const auto reading = [](double SensorReading::*field) {
+    // The sensor's hundredths: the nearest double to each prints back as its two decimals.
+    const auto reading = [](int SensorReading::*field) {
         return [field](const AddressState& a) -> std::optional<double> {
             if (!a.reading)
                 return std::nullopt;
-            return std::round((*a.reading).*field * 100) / 100;
+            return static_cast<double>((*a.reading).*field) / kValueScale;
         };
     };
     w.gauge("ht2207k_temperature_celsius", "Temperature of the last reading.",
-            reading(&SensorReading::temperature));
+            reading(&SensorReading::temperatureHundredths));
     w.gauge("ht2207k_relative_humidity_percent", "Relative humidity of the last reading.",
-            reading(&SensorReading::humidity));
+            reading(&SensorReading::humidityHundredths));
     w.gauge("ht2207k_temperature_offset_celsius", "Temperature offset set in the sensor.",
-            reading(&SensorReading::temperatureOffset));
+            reading(&SensorReading::temperatureOffsetHundredths));
     w.gauge("ht2207k_relative_humidity_offset_percent", "Humidity offset set in the sensor.",
-            reading(&SensorReading::humidityOffset));
+            reading(&SensorReading::humidityOffsetHundredths));
     w.gauge("ht2207k_up", "1 when the sensor answered its last request, else 0.",
             [](const AddressState& a) { return a.up ? 1.0 : 0.0; });
     w.gauge("ht2207k_last_success_timestamp_seconds", "Unix time of the last valid answer.",

@@ -1,48 +1,19 @@
 #include "outputs/reading_format.h"
 
-#include "modbus/sensor_registers.h"
+#include "modbus/hundredths_text.h"
+#include "outputs/json_text.h"
 #include "outputs/utf8_text.h"
+#include "schema/log_schema.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace ht2207k::outputs {
 
 using namespace modbus;
 
-std::string twoDecimals(double value) {
-    // to_chars ignores the locale, unlike printf.
-    char buffer[32];
-    const long hundredths = std::lround(value * 100);
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(hundredths) / 100,
-                      std::chars_format::fixed, 2);
-    return ec == std::errc{} ? std::string(buffer, end) : std::string("0.00");
-}
-
 const std::string& csvHeader() {
-    static const std::string header = "time,address,temperature_c,humidity_rh,"
-                                      "temperature_offset_c,humidity_offset_rh,baud";
+    static const std::string header(schema::kReadingsHeader);
     return header;
-}
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : validUtf8(text)) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 namespace {
@@ -86,34 +57,59 @@ bool influxTagReplaces(std::string_view text) {
     return !isValidUtf8(text) || std::ranges::any_of(text, isControl);
 }
 
+namespace {
+
+// -f json's object; its numbers as jsonText gives them, two decimals.
+std::string jsonReading(const StampedReading& r, const std::string& time) {
+    using namespace schema;
+    nlohmann::ordered_json object;
+    object[kTime] = time;
+    object[kAddress] = r.address;
+    object[kTemperature] = hundredthsJson(r.reading.temperatureHundredths);
+    object[kHumidity] = hundredthsJson(r.reading.humidityHundredths);
+    object[kTemperatureOffset] = hundredthsJson(r.reading.temperatureOffsetHundredths);
+    object[kHumidityOffset] = hundredthsJson(r.reading.humidityOffsetHundredths);
+    object[kBaud] = r.reading.baud;
+    return jsonText(object);
+}
+
+// A line-protocol field: name=value.
+std::string field(std::string_view name, const std::string& value) {
+    return std::string(name) + "=" + value;
+}
+
+} // namespace
+
 std::string formatReading(const StampedReading& r, Format format) {
+    using namespace schema;
     const std::string time = isoLocalTime(r.time);
     const std::string address = std::to_string(r.address);
-    const std::string t = twoDecimals(r.reading.temperature);
-    const std::string h = twoDecimals(r.reading.humidity);
-    const std::string to = twoDecimals(r.reading.temperatureOffset);
-    const std::string ho = twoDecimals(r.reading.humidityOffset);
+    const std::string t = hundredthsText(r.reading.temperatureHundredths);
+    const std::string h = hundredthsText(r.reading.humidityHundredths);
+    const std::string to = hundredthsText(r.reading.temperatureOffsetHundredths);
+    const std::string ho = hundredthsText(r.reading.humidityOffsetHundredths);
     const std::string baud = std::to_string(r.reading.baud);
     switch (format) {
     case Format::Csv:
         return time + "," + address + "," + t + "," + h + "," + to + "," + ho + "," + baud;
     case Format::Json:
-        return "{\"time\":" + jsonString(time) + ",\"address\":" + address +
-               ",\"temperature_c\":" + t + ",\"humidity_rh\":" + h +
-               ",\"temperature_offset_c\":" + to + ",\"humidity_offset_rh\":" + ho +
-               ",\"baud\":" + baud + "}";
+        return jsonReading(r, time);
     case Format::Influx: {
         const auto ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(r.time.time_since_epoch()).count();
-        return "ht2207k,port=" + influxTag(r.port.empty() ? "-" : r.port) + ",address=" + address +
-               " temperature_c=" + t + ",humidity_rh=" + h + ",temperature_offset_c=" + to +
-               ",humidity_offset_rh=" + ho + ",baud=" + baud + "i " + std::to_string(ns);
+        return std::string(kMeasurement) + "," +
+               field(kPort, influxTag(r.port.empty() ? "-" : r.port)) + "," +
+               field(kAddress, address) + " " + field(kTemperature, t) + "," + field(kHumidity, h) +
+               "," + field(kTemperatureOffset, to) + "," + field(kHumidityOffset, ho) + "," +
+               field(kBaud, baud + "i") + " " + std::to_string(ns);
     }
     case Format::Text:
         break;
     }
-    return time + " address " + address + ": temperature " + t + " °C, humidity " + h +
-           " %RH, offsets " + to + " °C / " + ho + " %RH, baud " + baud;
+    const std::string celsius = " " + std::string(kTemperatureUnit);
+    const std::string rh = " " + std::string(kHumidityUnit);
+    return time + " address " + address + ": temperature " + t + celsius + ", humidity " + h + rh +
+           ", offsets " + to + celsius + " / " + ho + rh + ", baud " + baud;
 }
 
 } // namespace ht2207k::outputs

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "modbus/hundredths_text.h"
 #include "modbus/local_time.h"
 #include "modbus/sensor_registers.h"
 #include "outputs/format.h"
@@ -12,7 +11,7 @@ namespace ht2207k::outputs {
 
 // One reading as ht2207k-cli prints it: a line of text, a CSV row, a JSON object (JSON
 // Lines) or an InfluxDB line-protocol point. Numbers carry two decimals and a point whatever
-// the locale.
+// the locale (modbus::hundredthsText).
 
 struct StampedReading {
     std::chrono::system_clock::time_point time;
@@ -27,11 +26,6 @@ std::string formatReading(const StampedReading& r, Format format);
 // The CSV header line, without its newline.
 const std::string& csvHeader();
 
-// Two decimals with a point: "-0.10", "25.00".
-std::string twoDecimals(double value);
-
-using modbus::hundredthsText;
-
 // An InfluxDB line-protocol tag key or value: commas, equals signs and spaces escaped; control
 // characters (a newline would end the point) and what is not UTF-8 as U+FFFD. A backslash
 // stays as it is, as InfluxDB 1.x keeps it, save a run of them before an escaped character or
@@ -39,8 +33,5 @@ using modbus::hundredthsText;
 std::string influxTag(std::string_view text);
 // Whether influxTag puts U+FFFD for some of the text.
 bool influxTagReplaces(std::string_view text);
-
-// A JSON string literal, quotes included; what is not UTF-8 as U+FFFD.
-std::string jsonString(std::string_view text);
 
 } // namespace ht2207k::outputs

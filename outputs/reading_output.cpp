@@ -1,7 +1,9 @@
 #include "outputs/reading_output.h"
 
+#include "outputs/json_text.h"
 #include "outputs/readings_file.h"
 #include "outputs/standard_output.h"
+#include "outputs/utf8_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,7 +62,7 @@ bool ReadingOutput::write(const StampedReading& reading) {
         std::fprintf(stderr,
                      "ht2207k-cli: the port's name %s has control characters or bytes that are "
                      "not UTF-8, which no influx tag carries; its port tag has U+FFFD for them\n",
-                     jsonString(reading.port).c_str());
+                     jsonText(validUtf8(reading.port)).c_str());
     }
     const std::string line = formatReading(reading, m_format);
     if (m_file.isOpen()) {

@@ -17,6 +17,8 @@ packages=(
     lintian appstream man-db systemd
     # Tests: the -o file rotated by Debian's own logrotate during a watch.
     logrotate
+    # Tests: the scripted MQTT broker and the check of the includes against the rooms table.
+    python3
     libclang-rt-14-dev
     # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
     # for the chart, and a German locale's sources for the test of a comma-decimal desktop.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "serial/lock_problem.h"
+#include "serial/com_numbers.h"
+#include "serial/port_access.h"
 
 #include <QList>
 #include <QString>
@@ -11,14 +12,8 @@
 
 namespace ht2207k::serial {
 
-// How a COM number of the port list reaches a serial device of this machine.
-//
-// COMn is, in this order: the path in the environment variable HT2207K_COMn (pseudo-terminals
-// and unusual adapters, which the system's port list does not show); otherwise the n-th port
-// the system lists, USB adapters (ttyUSB, ttyACM) first, then the others, each group in natural
-// number order. The system's active consoles are left out of that list, and a console named
-// in HT2207K_COMn is refused (PortAccess::Console): it is never a sensor line. On Windows COMn
-// is the port's own name.
+// COM numbers, the system's port list and what stands in the way of a port (com_numbers.h,
+// system_ports.h, port_access.h), in the window's Qt types, and the port list's tooltips.
 
 // The device COMn opens, or an empty text when there is none.
 QString comPortDevice(int number);
@@ -61,21 +56,6 @@ private:
     std::optional<QStringList> m_locations;
     QStringList m_consoles; // left out of the list as last read
 };
-
-// The devices COM1 to COMcount open (empty where there is none), the system's list read once.
-QStringList comPortDevices(int count);
-
-// What stands between this user and opening a device, as facts each program puts into its
-// own words.
-struct PortAccess {
-    enum Kind { Usable, Missing, NoPermission, InUse, Console };
-    Kind kind = Usable;
-    QString group;  // NoPermission: the group that owns the node; empty when it is not known
-    QString holder; // InUse: the program that holds the port's lock
-    long holderPid = 0;
-    LockProblem lock; // InUse: what holds the port's lock, a live holder or a file that is none
-};
-PortAccess portAccess(const QString& device);
 
 // Tooltips of the port-list entries COM1 to COMcount: the device each resolves to and, where
 // it cannot be opened, why (missing, no permission naming the group that owns the node, in

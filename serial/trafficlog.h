@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schema/log_schema.h"
 #include "serial/row_file.h"
 
 #include <QString>
@@ -23,9 +24,8 @@ using ShownValues = std::array<std::string, 5>;
 
 enum class TrafficDirection { TX, RX };
 
-// The first line of every log file.
-inline constexpr char kTrafficLogHeader[] =
-    "time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud";
+// The first line of every log file, as the trend reads it (schema/log_schema.h).
+inline constexpr const char* kTrafficLogHeader = schema::kTrafficLogHeader.data();
 
 // ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-31T10:15:02.125+01:00.
 QString trafficLogTime(const QDateTime& time);

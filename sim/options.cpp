@@ -18,6 +18,8 @@ using namespace modbus;
 
 namespace {
 
+constexpr int kMaxNoise = 1000; // 10.00 either way, in hundredths
+
 // A value our own checks refuse, with the message in our words. It is no CLI11 exception, so
 // CLI11 passes it on unchanged.
 struct Refusal : std::runtime_error {
@@ -82,14 +84,19 @@ public:
             help, repeated);
     }
 
-    // A reading typed in degrees or percent, kept in hundredths as the window writes the
-    // same text; lo and hi are in hundredths.
+    // A value typed in degrees or percent, kept in hundredths as the window writes the same
+    // text; lo and hi are in hundredths. `what` is the start or the noise, `field` its
+    // temperature or humidity.
     void hundredths(const std::string& name, const std::string& label, const std::string& expects,
-                    int lo, int hi, int Measurement::*field, const std::string& help) {
+                    int lo, int hi, Measurement Options::*what, int Measurement::*field,
+                    const std::string& help) {
         const float scale = kValueScale;
         ranged<float>(
             name, label, expects, static_cast<float>(lo) / scale, static_cast<float>(hi) / scale,
-            [field](Parsed& p, float v) { p.options.start.*field = *modbus::hundredths(v); }, help);
+            [what, field](Parsed& p, float v) {
+                p.options.*what.*field = modbus::hundredths(v).value_or(0);
+            },
+            help);
     }
 
     void share(const std::string& name, double FaultOptions::*field, const std::string& help) {
@@ -187,25 +194,19 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
         "for each --address",
         true);
     define.hundredths("--temperature", "C", "degrees from -40 to 125", kMinTemperature,
-                      kMaxTemperature, &Measurement::temperature,
+                      kMaxTemperature, &Options::start, &Measurement::temperature,
                       "start temperature in degrees Celsius, -40 to 125 (default 25)");
     define.hundredths("--humidity", "P", "a percentage from 0 to 100", kMinHumidity, kMaxHumidity,
-                      &Measurement::humidity,
+                      &Options::start, &Measurement::humidity,
                       "start relative humidity in percent, 0 to 100 (default 60)");
     define.flag("--steady", &Options::steady,
                 "hold temperature and humidity at their start values");
-    define.ranged<double>(
-        "--temperature-noise", "C", "degrees from 0 to 10", 0, 10,
-        [](Parsed& p, double v) {
-            p.options.noise.temperature = static_cast<int>(std::lround(v * 100));
-        },
-        "each reading off by a seeded random amount from -C to +C\n(default 0)");
-    define.ranged<double>(
-        "--humidity-noise", "P", "a percentage from 0 to 10", 0, 10,
-        [](Parsed& p, double v) {
-            p.options.noise.humidity = static_cast<int>(std::lround(v * 100));
-        },
-        "each reading off by a seeded random amount from -P to +P\n(default 0)");
+    define.hundredths("--temperature-noise", "C", "degrees from 0 to 10", 0, kMaxNoise,
+                      &Options::noise, &Measurement::temperature,
+                      "each reading off by a seeded random amount from -C to +C\n(default 0)");
+    define.hundredths("--humidity-noise", "P", "a percentage from 0 to 10", 0, kMaxNoise,
+                      &Options::noise, &Measurement::humidity,
+                      "each reading off by a seeded random amount from -P to +P\n(default 0)");
     define.flag("--ignore-offsets", &Options::ignoreOffsets,
                 "a faulty sensor: takes and reports its offsets but does not\nadd them to "
                 "its readings");

@@ -1,5 +1,7 @@
 #include "trend/events.h"
 
+#include "schema/log_schema.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,16 +40,16 @@ void appendSensorEvents(const Series& series, std::size_t from, std::vector<Sens
     }
 }
 
-const char* eventColumn(SensorEvent::What what) {
+std::string_view eventColumn(SensorEvent::What what) {
     switch (what) {
     case SensorEvent::What::TemperatureOffset:
-        return "temperature_offset_c";
+        return schema::kTemperatureOffset;
     case SensorEvent::What::HumidityOffset:
-        return "humidity_offset_rh";
+        return schema::kHumidityOffset;
     case SensorEvent::What::Baud:
         break;
     }
-    return "baud";
+    return schema::kBaud;
 }
 
 } // namespace ht2207k::trend

@@ -2,6 +2,7 @@
 
 #include "trend/series.h"
 
+#include <string_view>
 #include <vector>
 
 namespace ht2207k::trend {
@@ -21,6 +22,6 @@ std::vector<SensorEvent> sensorEvents(const Series& series);
 void appendSensorEvents(const Series& series, std::size_t from, std::vector<SensorEvent>& events);
 
 // The column name of what changed, as the logs write it: "temperature_offset_c", ...
-const char* eventColumn(SensorEvent::What what);
+std::string_view eventColumn(SensorEvent::What what);
 
 } // namespace ht2207k::trend

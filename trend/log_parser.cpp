@@ -1,5 +1,7 @@
 #include "trend/log_parser.h"
 
+#include "schema/log_schema.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -89,6 +91,20 @@ int hexDigit(char c) {
     return -1;
 }
 
+// The station of a reply: its first byte, in the hex the traffic log writes.
+std::optional<int> stationOf(std::string_view bytes) {
+    bytes = trimmed(bytes);
+    if (bytes.size() < 2 || hexDigit(bytes[0]) < 0 || hexDigit(bytes[1]) < 0)
+        return std::nullopt;
+    return hexDigit(bytes[0]) * 16 + hexDigit(bytes[1]);
+}
+
+// A column's position among the header's fields; -1 where it has none.
+int columnOf(const std::vector<std::string_view>& fields, std::string_view name) {
+    const auto at = std::find(fields.begin(), fields.end(), name);
+    return at == fields.end() ? -1 : static_cast<int>(at - fields.begin());
+}
+
 } // namespace
 
 void LogParser::feed(std::string_view bytes) {
@@ -166,32 +182,40 @@ void LogParser::line(std::string_view text) {
         ++m_skipped;
 }
 
+LogParser::Columns LogParser::columnsOf(const std::vector<std::string_view>& fields) {
+    using namespace schema;
+    Columns c;
+    c.count = fields.size();
+    c.time = columnOf(fields, kTime);
+    c.address = columnOf(fields, kAddress);
+    c.direction = columnOf(fields, kDirection);
+    c.bytes = columnOf(fields, kBytes);
+    c.temperature = columnOf(fields, kTemperature);
+    c.humidity = columnOf(fields, kHumidity);
+    c.temperatureOffset = columnOf(fields, kTemperatureOffset);
+    c.humidityOffset = columnOf(fields, kHumidityOffset);
+    c.baud = columnOf(fields, kBaud);
+    return c;
+}
+
+LogKind LogParser::kindOf(const Columns& c) {
+    if (c.time < 0 || c.temperature < 0 || c.humidity < 0)
+        return LogKind::Other;
+    if (c.address >= 0)
+        return LogKind::WatchCsv;
+    if (c.direction >= 0 && c.bytes >= 0)
+        return LogKind::TrafficLog;
+    return LogKind::Other;
+}
+
 bool LogParser::header(std::string_view text) {
     splitFields(text, m_fields, m_store);
-    auto column = [this](std::string_view name) {
-        const auto at = std::find(m_fields.begin(), m_fields.end(), name);
-        return at == m_fields.end() ? -1 : static_cast<int>(at - m_fields.begin());
-    };
-    Columns c;
-    c.count = m_fields.size();
-    c.time = column("time");
-    c.address = column("address");
-    c.direction = column("direction");
-    c.bytes = column("bytes");
-    c.temperature = column("temperature_c");
-    c.humidity = column("humidity_rh");
-    c.temperatureOffset = column("temperature_offset_c");
-    c.humidityOffset = column("humidity_offset_rh");
-    c.baud = column("baud");
-    if (c.time < 0 || c.temperature < 0 || c.humidity < 0)
+    const Columns columns = columnsOf(m_fields);
+    const LogKind kind = kindOf(columns);
+    if (kind == LogKind::Other)
         return false;
-    if (c.address >= 0)
-        m_kind = LogKind::WatchCsv;
-    else if (c.direction >= 0 && c.bytes >= 0)
-        m_kind = LogKind::TrafficLog;
-    else
-        return false;
-    m_columns = c;
+    m_kind = kind;
+    m_columns = columns;
     m_headerLine = text;
     return true;
 }
@@ -200,45 +224,64 @@ bool LogParser::row(std::string_view text) {
     splitFields(text, m_fields, m_store);
     if (m_fields.size() != m_columns.count)
         return false;
-    int address = 0;
-    if (m_kind == LogKind::TrafficLog) {
-        const std::string_view direction = trimmed(m_fields[m_columns.direction]);
-        // Requests, and replies the window did not show as a reading (an echo, an address),
-        // are traffic, not readings.
-        if (direction == "TX" ||
-            (direction == "RX" && trimmed(m_fields[m_columns.temperature]).empty())) {
-            ++m_other;
-            return true;
-        }
-        if (direction != "RX")
-            return false;
-        // The station is the reply's first byte.
-        const std::string_view bytes = trimmed(m_fields[m_columns.bytes]);
-        if (bytes.size() < 2 || hexDigit(bytes[0]) < 0 || hexDigit(bytes[1]) < 0)
-            return false;
-        address = hexDigit(bytes[0]) * 16 + hexDigit(bytes[1]);
-    } else if (!integer(m_fields[m_columns.address], address) || address < 0 || address > 255) {
-        return false;
+    if (isTraffic()) {
+        ++m_other;
+        return true;
     }
-    const std::optional<Millis> time = parseIsoTime(trimmed(m_fields[m_columns.time]));
-    double temperature, humidity;
-    if (!time || !number(m_fields[m_columns.temperature], temperature) ||
-        !number(m_fields[m_columns.humidity], humidity))
+    const std::optional<int> address = rowAddress();
+    const std::optional<RowValues> values = rowValues();
+    if (!address || !values)
         return false;
-    // The offsets and the baud rate are optional columns, but a row that has them holds
-    // numbers there: anything else is a damaged row.
-    double temperatureOffset = kNoValue, humidityOffset = kNoValue;
-    int baud = 0;
-    if ((m_columns.temperatureOffset >= 0 &&
-         !number(m_fields[m_columns.temperatureOffset], temperatureOffset)) ||
-        (m_columns.humidityOffset >= 0 &&
-         !number(m_fields[m_columns.humidityOffset], humidityOffset)) ||
-        (m_columns.baud >= 0 && (!integer(m_fields[m_columns.baud], baud) || baud < 0)))
-        return false;
-    seriesFor(address).append(*time, temperature, humidity, temperatureOffset, humidityOffset,
-                              baud);
+    seriesFor(*address).append(values->time, values->temperature, values->humidity,
+                               values->temperatureOffset, values->humidityOffset, values->baud);
     ++m_rows;
     return true;
+}
+
+std::string_view LogParser::field(int column) const {
+    return m_fields[static_cast<std::size_t>(column)];
+}
+
+bool LogParser::isTraffic() const {
+    if (m_kind != LogKind::TrafficLog)
+        return false;
+    // Requests, and replies the window did not show as a reading (an echo, an address), are
+    // traffic, not readings.
+    const std::string_view direction = trimmed(field(m_columns.direction));
+    return direction == "TX" ||
+           (direction == "RX" && trimmed(field(m_columns.temperature)).empty());
+}
+
+std::optional<int> LogParser::rowAddress() const {
+    if (m_kind == LogKind::TrafficLog) {
+        if (trimmed(field(m_columns.direction)) != "RX")
+            return std::nullopt;
+        return stationOf(field(m_columns.bytes));
+    }
+    int address = 0;
+    if (!integer(field(m_columns.address), address) || address < 0 || address > 255)
+        return std::nullopt;
+    return address;
+}
+
+std::optional<LogParser::RowValues> LogParser::rowValues() const {
+    const std::optional<Millis> time = parseIsoTime(trimmed(field(m_columns.time)));
+    RowValues v{};
+    if (!time || !number(field(m_columns.temperature), v.temperature) ||
+        !number(field(m_columns.humidity), v.humidity))
+        return std::nullopt;
+    v.time = *time;
+    // The offsets and the baud rate are optional columns, but a row that has them holds
+    // numbers there: anything else is a damaged row.
+    v.temperatureOffset = v.humidityOffset = kNoValue;
+    v.baud = 0;
+    if ((m_columns.temperatureOffset >= 0 &&
+         !number(field(m_columns.temperatureOffset), v.temperatureOffset)) ||
+        (m_columns.humidityOffset >= 0 &&
+         !number(field(m_columns.humidityOffset), v.humidityOffset)) ||
+        (m_columns.baud >= 0 && (!integer(field(m_columns.baud), v.baud) || v.baud < 0)))
+        return std::nullopt;
+    return v;
 }
 
 Series& LogParser::seriesFor(int address) {

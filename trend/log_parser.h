@@ -3,6 +3,7 @@
 #include "trend/series.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +50,28 @@ private:
         std::size_t count = 0;
     };
 
+    // One row's readings, as Series::append takes them.
+    struct RowValues {
+        Millis time;
+        double temperature, humidity, temperatureOffset, humidityOffset;
+        int baud;
+    };
+
+    static Columns columnsOf(const std::vector<std::string_view>& fields);
+    // What a file with these columns is: Other where they make no header of ours.
+    static LogKind kindOf(const Columns& columns);
+
     void line(std::string_view text);
     void tooLong();
     // Takes `text` as the header when it is one.
     bool header(std::string_view text);
+    // Takes a row; false when it is damaged.
     bool row(std::string_view text);
+    // Of the row just split:
+    std::string_view field(int column) const;
+    bool isTraffic() const;                     // a traffic log's line that is no reading
+    std::optional<int> rowAddress() const;      // the sensor's, else damaged
+    std::optional<RowValues> rowValues() const; // else damaged
     Series& seriesFor(int address);
 
     LogKind m_kind = LogKind::Unknown;

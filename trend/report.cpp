@@ -1,8 +1,9 @@
 #include "trend/report.h"
 
-#include "outputs/reading_format.h"
+#include "schema/log_schema.h"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 
@@ -10,32 +11,58 @@ namespace ht2207k::trend {
 
 namespace {
 
-using ht2207k::outputs::jsonString;
+using Json = nlohmann::ordered_json;
 
-// Shortest text that reads back as the same double; to_chars ignores the locale.
-std::string number(double value) {
-    if (!std::isfinite(value))
-        return "null";
-    char buffer[40];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc{} ? std::string(buffer, end) : "null";
+// null where there is no value; nlohmann writes a double that is not finite as null too.
+Json number(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
 }
 
-std::string number(const std::optional<double>& value) {
-    return value ? number(*value) : "null";
+Json quantityJson(const QuantityStats& q) {
+    return {{"count", q.count},
+            {"mean", q.mean},
+            {"min", q.min},
+            {"max", q.max},
+            {"std", q.std},
+            {"drift_per_24h", q.driftPer24h},
+            {"settling_s", number(q.settlingSeconds)}};
 }
 
-std::string quantityJson(const QuantityStats& q) {
-    return "{\"count\":" + std::to_string(q.count) + ",\"mean\":" + number(q.mean) +
-           ",\"min\":" + number(q.min) + ",\"max\":" + number(q.max) + ",\"std\":" + number(q.std) +
-           ",\"drift_per_24h\":" + number(q.driftPer24h) +
-           ",\"settling_s\":" + number(q.settlingSeconds) + "}";
+Json errorJson(const ErrorStats& e) {
+    return {{"mean_error", e.meanError},
+            {"max_abs_error", e.maxAbsError},
+            {"error_drift_per_24h", e.errorDriftPer24h}};
 }
 
-std::string errorJson(const ErrorStats& e) {
-    return "{\"mean_error\":" + number(e.meanError) +
-           ",\"max_abs_error\":" + number(e.maxAbsError) +
-           ",\"error_drift_per_24h\":" + number(e.errorDriftPer24h) + "}";
+// A baud rate stays an integer; an offset is a number with its decimals.
+Json eventValue(const SensorEvent& e, double value) {
+    if (e.what == SensorEvent::What::Baud)
+        return static_cast<long long>(value);
+    return value;
+}
+
+Json eventJson(const SensorEvent& e) {
+    return {{"time", isoUtcTime(e.time)},
+            {"what", eventColumn(e.what)},
+            {"old", eventValue(e, e.before)},
+            {"new", eventValue(e, e.after)}};
+}
+
+Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r) {
+    Json series = {{"file", files[r.file].path},
+                   {"address", r.address},
+                   {"is_reference", r.isReference},
+                   {schema::kTemperature, quantityJson(r.stats.temperature)},
+                   {schema::kHumidity, quantityJson(r.stats.humidity)}};
+    if (r.reference)
+        series["reference"] = {{"joined", r.reference->joined},
+                               {"gaps", r.reference->gaps},
+                               {schema::kTemperature, errorJson(r.reference->temperature)},
+                               {schema::kHumidity, errorJson(r.reference->humidity)}};
+    Json& events = series["events"] = Json::array();
+    for (const SensorEvent& e : r.events)
+        events.push_back(eventJson(e));
+    return series;
 }
 
 // Fixed decimals for a person; "—" where there is no value.
@@ -73,38 +100,14 @@ std::string rowsText(std::size_t rows, std::size_t skipped) {
 
 std::string jsonReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
                        const std::vector<std::string>& violations) {
-    std::string out = "{\"files\":[";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        out += (i ? "," : "") + std::string("{\"path\":") + jsonString(files[i].path) +
-               ",\"rows\":" + std::to_string(files[i].log->rows()) +
-               ",\"skipped\":" + std::to_string(files[i].log->skipped()) + "}";
-    }
-    out += "],\"series\":[";
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        const SeriesReport& r = reports[i];
-        out += (i ? "," : "") + std::string("{\"file\":") + jsonString(files[r.file].path) +
-               ",\"address\":" + std::to_string(r.address) +
-               ",\"is_reference\":" + (r.isReference ? "true" : "false") +
-               ",\"temperature_c\":" + quantityJson(r.stats.temperature) +
-               ",\"humidity_rh\":" + quantityJson(r.stats.humidity);
-        if (r.reference)
-            out += ",\"reference\":{\"joined\":" + std::to_string(r.reference->joined) +
-                   ",\"gaps\":" + std::to_string(r.reference->gaps) +
-                   ",\"temperature_c\":" + errorJson(r.reference->temperature) +
-                   ",\"humidity_rh\":" + errorJson(r.reference->humidity) + "}";
-        out += ",\"events\":[";
-        for (std::size_t e = 0; e < r.events.size(); ++e)
-            out += (e ? "," : "") + std::string("{\"time\":") +
-                   jsonString(isoUtcTime(r.events[e].time)) +
-                   ",\"what\":" + jsonString(eventColumn(r.events[e].what)) +
-                   ",\"old\":" + number(r.events[e].before) +
-                   ",\"new\":" + number(r.events[e].after) + "}";
-        out += "]}";
-    }
-    out += "],\"violations\":[";
-    for (std::size_t i = 0; i < violations.size(); ++i)
-        out += (i ? "," : "") + jsonString(violations[i]);
-    return out + "]}\n";
+    Json report = {{"files", Json::array()}, {"series", Json::array()}, {"violations", violations}};
+    for (const LogFile& file : files)
+        report["files"].push_back(
+            {{"path", file.path}, {"rows", file.log->rows()}, {"skipped", file.log->skipped()}});
+    for (const SeriesReport& r : reports)
+        report["series"].push_back(seriesJson(files, r));
+    // A path that is not UTF-8 (a file name is bytes) has U+FFFD where it is not.
+    return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string textReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
@@ -124,7 +127,7 @@ std::string textReport(const std::vector<LogFile>& files, const std::vector<Seri
             out += errorText("湿度 (%RH)", r.reference->humidity, 2);
         }
         for (const SensorEvent& e : r.events)
-            out += "  事件 " + isoUtcTime(e.time) + " " + eventColumn(e.what) + " " +
+            out += "  事件 " + isoUtcTime(e.time) + " " + std::string(eventColumn(e.what)) + " " +
                    fixed(e.before, e.what == SensorEvent::What::Baud ? 0 : 2) + " → " +
                    fixed(e.after, e.what == SensorEvent::What::Baud ? 0 : 2) + "\n";
     }

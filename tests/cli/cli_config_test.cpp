@@ -3,6 +3,7 @@
 // against ht2207k-sim on a pseudo-terminal. Every wait is bounded; each test stops exactly
 // the processes it started.
 
+#include "json_reading.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,24 @@ constexpr auto kRefusalWait = 1s;
 const std::regex kTextLine(R"(^\d{4}-\d\d-\d\dT\S+ address 1: temperature 25\.00 °C, humidity )"
                            R"(60\.00 %RH, offsets 0\.00 °C / 0\.00 %RH, baud 9600$)");
 const std::regex kCsvRow(R"(^\d{4}-\d\d-\d\dT[^,]+,1,25\.00,60\.00,0\.00,0\.00,9600$)");
-const std::regex kJsonLine(R"(^\{"time":"[^"]+","address":1,"temperature_c":25\.00,)"
-                           R"("humidity_rh":60\.00,"temperature_offset_c":0\.00,)"
-                           R"("humidity_offset_rh":0\.00,"baud":9600\}$)");
 const std::regex kInfluxLine(R"(^ht2207k,port=ttyHT,address=1 temperature_c=25\.00,)"
                              R"(humidity_rh=60\.00,temperature_offset_c=0\.00,)"
                              R"(humidity_offset_rh=0\.00,baud=9600i \d+$)");
+// A line of each format with the simulator's reading at address 1.
+using LineCheck = bool (*)(const std::string&);
+bool isTextLine(const std::string& line) {
+    return std::regex_match(line, kTextLine);
+}
+bool isCsvRow(const std::string& line) {
+    return std::regex_match(line, kCsvRow);
+}
+bool isJsonLine(const std::string& line) {
+    return isJsonReading(line, 1, 25, 60, 0, 0, 9600);
+}
+bool isInfluxLine(const std::string& line) {
+    return std::regex_match(line, kInfluxLine);
+}
+
 const char* const kCsvHeader = "time,address,temperature_c,humidity_rh,temperature_offset_c,"
                                "humidity_offset_rh,baud";
 
@@ -184,19 +197,19 @@ TEST_F(CliConfig, TheOutputFilesExtensionChoosesItsFormat) {
     const struct Case {
         std::string file;
         std::vector<std::string> format; // -f, if any
-        const std::regex* row;           // each line but a CSV header
+        LineCheck row;                   // each line but a CSV header
         bool header;
     } cases[] = {
-        {"a.csv", {}, &kCsvRow, true},
-        {"b.CSV", {}, &kCsvRow, true},
-        {"c.json", {}, &kJsonLine, false},
-        {"d.jsonl", {}, &kJsonLine, false},
-        {"e.lp", {}, &kInfluxLine, false},
-        {"f.influx", {}, &kInfluxLine, false},
-        {"g.txt", {}, &kTextLine, false},
-        {"h", {}, &kTextLine, false},
-        {"i.csv", {"-f", "csv"}, &kCsvRow, true},
-        {"j.txt", {"-f", "json"}, &kJsonLine, false},
+        {"a.csv", {}, isCsvRow, true},
+        {"b.CSV", {}, isCsvRow, true},
+        {"c.json", {}, isJsonLine, false},
+        {"d.jsonl", {}, isJsonLine, false},
+        {"e.lp", {}, isInfluxLine, false},
+        {"f.influx", {}, isInfluxLine, false},
+        {"g.txt", {}, isTextLine, false},
+        {"h", {}, isTextLine, false},
+        {"i.csv", {"-f", "csv"}, isCsvRow, true},
+        {"j.txt", {"-f", "json"}, isJsonLine, false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-p", m_link};
@@ -210,7 +223,7 @@ TEST_F(CliConfig, TheOutputFilesExtensionChoosesItsFormat) {
             ASSERT_EQ(lines.size(), c.header ? 2u : 1u) << c.file << ": " << text;
             if (c.header)
                 EXPECT_EQ(lines.front(), kCsvHeader) << c.file;
-            EXPECT_TRUE(std::regex_match(lines.back(), *c.row)) << c.file << ": " << lines.back();
+            EXPECT_TRUE(c.row(lines.back())) << c.file << ": " << lines.back();
         }
     }
     const std::size_t sent = requestsSeen();
@@ -232,12 +245,12 @@ TEST_F(CliConfig, GlobalOptionsAfterTheCommand) {
     ASSERT_TRUE(startSim());
     const struct Case {
         std::vector<std::string> args;
-        const std::regex* line;
+        LineCheck line;
     } cases[] = {
-        {{"read", "-p", m_link}, &kTextLine},
-        {{"read", "--port=" + m_link, "-f", "json"}, &kJsonLine},
-        {{"-p", m_link, "watch", "-n", "1", "-a", "1", "--format", "influx"}, &kInfluxLine},
-        {{"watch", "-n", "2", "-i", "50", "-a", "1-1", "-p", m_link, "-t", "200"}, &kTextLine},
+        {{"read", "-p", m_link}, isTextLine},
+        {{"read", "--port=" + m_link, "-f", "json"}, isJsonLine},
+        {{"-p", m_link, "watch", "-n", "1", "-a", "1", "--format", "influx"}, isInfluxLine},
+        {{"watch", "-n", "2", "-i", "50", "-a", "1-1", "-p", m_link, "-t", "200"}, isTextLine},
     };
     for (const Case& c : cases) {
         const Finished run = cli(c.args);
@@ -245,7 +258,7 @@ TEST_F(CliConfig, GlobalOptionsAfterTheCommand) {
         const std::vector<std::string> lines = linesOf(run.out);
         ASSERT_FALSE(lines.empty()) << run.err;
         for (const std::string& line : lines)
-            EXPECT_TRUE(std::regex_match(line, *c.line)) << line;
+            EXPECT_TRUE(c.line(line)) << line;
     }
     const Finished set = cli({"set", "temperature-offset", "-1.25", "-p", m_link, "-a", "1"});
     EXPECT_EQ(set.status, 0) << set.err;

@@ -10,8 +10,10 @@
 #include "line/reply_check.h"
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
+#include "modbus/hundredths_text.h"
 #include "output_text.h"
 #include "outputs/calibration_report.h"
+#include "outputs/json_text.h"
 #include "outputs/reading_format.h"
 #include "outputs/readings_file.h"
 #include "outputs/secret_text.h"
@@ -19,9 +21,11 @@
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -71,7 +75,7 @@ protected:
     std::optional<std::string> m_saved;
 };
 
-const SensorReading kReading{25.0, 60.0, 0.1, -0.1, 9600};
+const SensorReading kReading{2500, 6000, 10, -10, 9600};
 
 TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
     const StampedReading r{kMorning, 1, kReading, "ttyUSB0"};
@@ -82,7 +86,17 @@ TEST_F(InCentralEurope, ReadingsInTheThreeFormats) {
                            "humidity_offset_rh,baud");
     EXPECT_EQ(formatReading(r, Format::Csv),
               "2026-12-31T10:15:02.125+01:00,1,25.00,60.00,0.10,-0.10,9600");
-    EXPECT_EQ(formatReading(r, Format::Json),
+    // JSON: the keys in this order with these values, and the numbers with two decimals.
+    const std::string json = formatReading(r, Format::Json);
+    const nlohmann::ordered_json expected = {{"time", "2026-12-31T10:15:02.125+01:00"},
+                                             {"address", 1},
+                                             {"temperature_c", 25.0},
+                                             {"humidity_rh", 60.0},
+                                             {"temperature_offset_c", 0.1},
+                                             {"humidity_offset_rh", -0.1},
+                                             {"baud", 9600}};
+    EXPECT_EQ(nlohmann::ordered_json::parse(json), expected) << json;
+    EXPECT_EQ(json,
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":1,\"temperature_c\":25.00,"
               "\"humidity_rh\":60.00,\"temperature_offset_c\":0.10,\"humidity_offset_rh\":-0.10,"
               "\"baud\":9600}");
@@ -113,17 +127,37 @@ TEST(ReadingFormat, NumbersKeepAPointUnderACommaLocale) {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
         if (std::setlocale(LC_NUMERIC, name))
             break;
-    EXPECT_EQ(twoDecimals(-12.345), "-12.35");
-    EXPECT_EQ(twoDecimals(0.1), "0.10");
-    EXPECT_EQ(twoDecimals(-0.001), "0.00");
+    EXPECT_EQ(hundredthsText(-1235), "-12.35");
+    EXPECT_EQ(hundredthsText(10), "0.10");
+    EXPECT_EQ(hundredthsText(0), "0.00");
     EXPECT_EQ(formatReading({kMorning, 3, kReading, "ttyUSB0"}, Format::Csv).substr(29),
               ",3,25.00,60.00,0.10,-0.10,9600");
     std::setlocale(LC_NUMERIC, cNumeric.c_str());
     std::locale::global(saved);
 }
 
-TEST(ReadingFormat, JsonStringsAreEscaped) {
-    EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
+TEST(JsonText, ReadsBackAsWhatWentInWithNumbersInTwoDecimals) {
+    const nlohmann::ordered_json value = {
+        {"quoted", "a\"b\\c\n\x01"},
+        {"numbers", {1, -12.345, 0.1, 25.0, -0.001}},
+        {"nested", {{"none", nullptr}, {"yes", true}, {"empty", nlohmann::ordered_json::array()}}},
+        {"z first", 0},
+        {"a last", "°C"}};
+    const std::string text = jsonText(value);
+    const nlohmann::ordered_json back = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, item] : back.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"quoted", "numbers", "nested", "z first", "a last"}))
+        << text;
+    EXPECT_EQ(back["quoted"], value["quoted"]);
+    EXPECT_EQ(back["nested"], value["nested"]);
+    EXPECT_EQ(back["a last"], value["a last"]);
+    EXPECT_EQ(back["numbers"], nlohmann::ordered_json({1, -12.35, 0.1, 25.0, 0.0})) << text;
+    EXPECT_NE(text.find("[1,-12.35,0.10,25.00,0.00]"), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(jsonText(std::nan(""))), nullptr);
+    // Bytes that are not UTF-8 as U+FFFD, never an exception.
+    EXPECT_EQ(nlohmann::json::parse(jsonText(std::string("a\xFF"))), "a\xEF\xBF\xBD");
 }
 
 TEST(ReadingsFile, OnlyAFileOfReadingsInTheSameFormatIsAppendedTo) {
@@ -213,18 +247,18 @@ TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {
         SensorReading reading;
         std::string problem; // the start of it; empty: plausible
     } cases[] = {
-        {{25.00, 60.00, 0.00, 0.00, 9600}, ""},
-        {{-50.00, -10.00, -10.00, -10.00, 2400}, ""}, // the edges, offsets included
-        {{135.00, 110.00, 10.00, 10.00, 19200}, ""},
-        {{0.00, 0.00, 96.00, 0.00, 0}, "the temperature offset 96.00 °C is outside"},
-        {{25.00, 60.00, 0.00, -10.01, 9600}, "the humidity offset -10.01 %RH is outside"},
-        {{25.00, 60.00, 0.00, 0.00, 0}, "the baud register 0 is not"},
-        {{25.00, 60.00, 0.00, 0.00, 115200}, "the baud register 115200 is not"},
-        {{-50.01, 60.00, 0.00, 0.00, 9600}, "the temperature -50.01 °C is outside"},
-        {{25.00, 110.01, 0.00, 0.00, 9600}, "the humidity 110.01 %RH is outside"},
+        {{2500, 6000, 0, 0, 9600}, ""},
+        {{-5000, -1000, -1000, -1000, 2400}, ""}, // the edges, offsets included
+        {{13500, 11000, 1000, 1000, 19200}, ""},
+        {{0, 0, 9600, 0, 0}, "the temperature offset 96.00 °C is outside"},
+        {{2500, 6000, 0, -1001, 9600}, "the humidity offset -10.01 %RH is outside"},
+        {{2500, 6000, 0, 0, 0}, "the baud register 0 is not"},
+        {{2500, 6000, 0, 0, 115200}, "the baud register 115200 is not"},
+        {{-5001, 6000, 0, 0, 9600}, "the temperature -50.01 °C is outside"},
+        {{2500, 11001, 0, 0, 9600}, "the humidity 110.01 %RH is outside"},
     };
     for (const Case& c : cases) {
-        const std::string problem = readingProblem(c.reading);
+        const std::string problem = readingProblemText(readingProblem(c.reading));
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
         EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
     }
@@ -232,20 +266,35 @@ TEST(ReplyCheck, AReadingNoHt2207kCanHoldIsABadReply) {
 }
 
 TEST(Calibration, TheOffsetMovesByTheReferenceMinusTheAverage) {
-    const std::vector<double> samples{25.01, 25.03, 24.99};
+    const std::vector<int> samples{2501, 2503, 2499};
     EXPECT_EQ(averageHundredths(samples), 2501);
     EXPECT_EQ(calibratedOffset(10, 2450, 2501), -41);
     EXPECT_EQ(calibratedOffset(-950, 2400, 2460), std::nullopt); // -10.10
     EXPECT_EQ(calibratedOffset(950, 2550, 2500), 1000);          // 10.00, the edge
 }
 
+// Summed in integers: a mean of 0.29 taken through doubles (0.29 * 100 = 28.999...) and cut
+// would be 0.28.
+TEST(Calibration, TheMeanIsTheSensorsHundredthsToTheNearestHalvesAwayFromZero) {
+    const struct {
+        std::vector<int> samples;
+        int mean;
+    } cases[] = {
+        {{29}, 29},        {{113, 113}, 113}, {{-7}, -7},
+        {{1, 2}, 2},       {{-1, -2}, -2},    {{1, 1, 2}, 1},
+        {{-57, -57}, -57}, {{}, 0},           {{32767, 32767}, 32767},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(averageHundredths(c.samples), c.mean) << testing::PrintToString(c.samples);
+}
+
 // The noise allowance: max(0.05, 4 standard errors of the difference of the means).
 TEST(Calibration, TheToleranceFollowsTheSamplesNoise) {
-    const std::vector<double> steady{25.00, 25.00, 25.00, 25.00, 25.00};
-    const std::vector<double> noisy{24.80, 25.20, 24.90, 25.10, 25.00};
+    const std::vector<int> steady{2500, 2500, 2500, 2500, 2500};
+    const std::vector<int> noisy{2480, 2520, 2490, 2510, 2500};
     EXPECT_DOUBLE_EQ(deviationHundredths(steady), 0);
     EXPECT_NEAR(deviationHundredths(noisy), 15.811, 0.001); // sqrt(0.1 / 4)
-    EXPECT_EQ(deviationHundredths(std::vector<double>{25.0}), 0);
+    EXPECT_EQ(deviationHundredths(std::vector<int>{2500}), 0);
     EXPECT_EQ(noiseTolerance(0, 0, 5), 5);
     EXPECT_EQ(noiseTolerance(1, 1, 5), 5);            // 4 * 0.63 hundredths: the floor
     EXPECT_EQ(noiseTolerance(15.811, 15.811, 5), 40); // 4 * 10.0
@@ -274,15 +323,30 @@ TEST(Calibration, AStepIsKeptUnlessTheChangeIsClearlyNotIt) {
 }
 
 TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
-    const CalibrationResult r{kMorning, 7,    true, 6100, 6000, 0,
-                              100,      6096, 12.4, 17.6, 14,   CalibrationResult::Moved};
+    const CalibrationResult r{
+        kMorning, 7, {true, 6100, 6000, 0, 100, 6096, 12.4, 17.6, 14}, CalibrationResult::Moved};
     EXPECT_EQ(calibrationCsvHeader(),
               "time,address,quantity,reference,average_before,offset_before,offset_after,"
               "average_after,sd_before,sd_after,change,tolerance,result");
     EXPECT_EQ(formatCalibration(r, Format::Csv),
               "2026-12-31T10:15:02.125+01:00,7,humidity,61.00,60.00,0.00,1.00,60.96,0.12,0.18,"
               "0.96,0.14,moved");
-    EXPECT_EQ(formatCalibration(r, Format::Json),
+    const std::string json = formatCalibration(r, Format::Json);
+    const nlohmann::ordered_json expected = {{"time", "2026-12-31T10:15:02.125+01:00"},
+                                             {"address", 7},
+                                             {"quantity", "humidity"},
+                                             {"reference", 61.0},
+                                             {"average_before", 60.0},
+                                             {"offset_before", 0.0},
+                                             {"offset_after", 1.0},
+                                             {"average_after", 60.96},
+                                             {"sd_before", 0.12},
+                                             {"sd_after", 0.18},
+                                             {"change", 0.96},
+                                             {"tolerance", 0.14},
+                                             {"result", "moved"}};
+    EXPECT_EQ(nlohmann::ordered_json::parse(json), expected) << json;
+    EXPECT_EQ(json,
               "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"address\":7,\"quantity\":"
               "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
               "\"offset_after\":1.00,\"average_after\":60.96,\"sd_before\":0.12,\"sd_after\":"
@@ -298,8 +362,7 @@ TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
     EXPECT_TRUE(formatCalibration(noise, Format::Csv).ends_with(",within_noise"));
     EXPECT_NE(formatCalibration(noise, Format::Text).find("within the noise"), std::string::npos);
     noise.verdict = CalibrationResult::Restored;
-    EXPECT_NE(formatCalibration(noise, Format::Json).find("\"result\":\"restored\"}"),
-              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(formatCalibration(noise, Format::Json))["result"], "restored");
 }
 
 TEST(FindPlan, ScanTimeoutsFollowTheWireTimeAndNeverExceedTheTimeout) {

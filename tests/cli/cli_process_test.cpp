@@ -3,6 +3,7 @@
 // test stops exactly the processes it started.
 
 #include "childprocess.h"
+#include "json_reading.h"
 #include "output_text.h"
 #include "scripted_sensor.h"
 #include "sim_fixture.h"
@@ -62,6 +63,24 @@ protected:
         args.insert(args.begin(), {"-p", port});
         return runProgram(HT2207K_CLI_PATH, args, {}, kRunWait);
     }
+    // `-f csv calibrate ARGS`, which must end well with a row for the temperature and one for
+    // the humidity ending as given; its lines.
+    std::vector<std::string> calibrateCsv(std::vector<std::string> args,
+                                          const std::string& temperatureRow,
+                                          const std::string& humidityRow) {
+        args.insert(args.begin(), {"-f", "csv", "calibrate"});
+        const Finished calibrate = cli(args);
+        EXPECT_EQ(calibrate.status, 0) << calibrate.err;
+        const std::vector<std::string> lines = linesOf(calibrate.out);
+        EXPECT_EQ(lines.size(), 3u) << calibrate.out;
+        if (lines.size() == 3) {
+            EXPECT_TRUE(lines[1].ends_with(temperatureRow)) << lines[1];
+            EXPECT_TRUE(lines[2].ends_with(humidityRow)) << lines[2];
+        }
+        return lines;
+    }
+    // The fields of what `read` prints.
+    std::vector<std::string> readFields() { return fieldsOf(linesOf(cli({"read"}).out).at(0)); }
 };
 
 TEST_F(CliOnPty, ReadPrintsOneReadingInEachFormat) {
@@ -82,11 +101,8 @@ TEST_F(CliOnPty, ReadPrintsOneReadingInEachFormat) {
 
     const Finished json = cli({"--format", "json", "read"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_TRUE(std::regex_match(
-        json.out, std::regex(R"(\{"time":"[^"]+","address":1,"temperature_c":-12.34,)"
-                             R"("humidity_rh":45.67,"temperature_offset_c":0.00,)"
-                             R"("humidity_offset_rh":0.00,"baud":9600\}\n)")))
-        << json.out;
+    ASSERT_EQ(linesOf(json.out).size(), 1u) << json.out;
+    EXPECT_TRUE(isJsonReading(linesOf(json.out)[0], 1, -12.34, 45.67, 0, 0, 9600)) << json.out;
 }
 
 TEST_F(CliOnPty, StationsAbove247AreReachedThroughRawRequests) {
@@ -244,8 +260,8 @@ TEST_F(CliOnPty, WatchAppendsToACsvFileWithOneHeader) {
     EXPECT_EQ(cli({"-f", "json", "watch", "-n", "1", "-o", json}).status, 0);
     std::ifstream jsonIn(json);
     const std::string jsonContent((std::istreambuf_iterator<char>(jsonIn)), {});
-    EXPECT_EQ(linesOf(jsonContent).size(), 1u);
-    EXPECT_TRUE(jsonContent.starts_with("{\"time\":")) << jsonContent;
+    ASSERT_EQ(linesOf(jsonContent).size(), 1u) << jsonContent;
+    EXPECT_TRUE(isJsonReading(linesOf(jsonContent)[0], 1, 25, 60, 0, 0, 9600)) << jsonContent;
 
     // A device is no file of readings: refused before anything is sent (a full disk is in
     // disk_full_test.sh).
@@ -372,21 +388,34 @@ TEST_F(CliOnPty, FindsTwoSensorsWhoseAnswersCollide) {
 TEST_F(CliOnPty, CalibrateMovesTheOffsetsToTheReferences) {
     ASSERT_TRUE(startSim({"--temperature", "25", "--humidity", "60"}));
     ASSERT_EQ(cli({"set", "temperature-offset", "0.2"}).status, 0);
-    const Finished calibrate = cli(
-        {"-f", "csv", "calibrate", "--temperature", "24.5", "--humidity", "61", "--samples", "2"});
-    EXPECT_EQ(calibrate.status, 0) << calibrate.err;
-    const std::vector<std::string> lines = linesOf(calibrate.out);
-    ASSERT_EQ(lines.size(), 3u) << calibrate.out;
+    const std::vector<std::string> lines =
+        calibrateCsv({"--temperature", "24.5", "--humidity", "61", "--samples", "2"},
+                     ",1,temperature,24.50,25.20,0.20,-0.50,24.50,0.00,0.00,-0.70,0.05,moved",
+                     ",1,humidity,61.00,60.00,0.00,1.00,61.00,0.00,0.00,1.00,0.05,moved");
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "time,address,quantity,reference,average_before,offset_before,"
                         "offset_after,average_after,sd_before,sd_after,change,tolerance,result");
-    EXPECT_TRUE(lines[1].ends_with(",1,temperature,24.50,25.20,0.20,-0.50,24.50,0.00,0.00,-0.70,"
-                                   "0.05,moved"))
-        << lines[1];
-    EXPECT_TRUE(lines[2].ends_with(",1,humidity,61.00,60.00,0.00,1.00,61.00,0.00,0.00,1.00,0.05,"
-                                   "moved"))
-        << lines[2];
-    EXPECT_EQ(fieldsOf(linesOf(cli({"read"}).out).at(0)),
+    EXPECT_EQ(readFields(),
               (std::vector<std::string>{"1", "24.50", "61.00", "-0.50", "1.00", "9600"}));
+}
+
+// Hundredths whose hundredfold double falls just below them (0.29 * 100 is 28.999...): a
+// reading, a reference or an average taken through a double and cut to an integer anywhere
+// between the register and the text would print one hundredth less.
+TEST_F(CliOnPty, HundredthsNoDoubleHoldsExactlyReachTheTextAsTheSensorHoldsThem) {
+    ASSERT_TRUE(startSim({"--temperature", "0.86", "--humidity", "0.84"}));
+    calibrateCsv({"--temperature", "0.29", "--humidity", "1.13", "--samples", "1"},
+                 ",1,temperature,0.29,0.86,0.00,-0.57,0.29,0.00,0.00,-0.57,0.05,moved",
+                 ",1,humidity,1.13,0.84,0.00,0.29,1.13,0.00,0.00,0.29,0.05,moved");
+    EXPECT_EQ(readFields(),
+              (std::vector<std::string>{"1", "0.29", "1.13", "-0.57", "0.29", "9600"}));
+
+    // set prints the reading it read back.
+    const Finished set = cli({"set", "temperature-offset", "-0.29"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    ASSERT_FALSE(linesOf(set.out).empty()) << set.err;
+    EXPECT_EQ(fieldsOf(linesOf(set.out).at(0)),
+              (std::vector<std::string>{"1", "0.57", "1.13", "-0.29", "0.29", "9600"}));
 }
 
 TEST_F(CliOnPty, CalibrateRefusesAnOffsetBeyondTenAndWritesNothing) {

@@ -3,6 +3,7 @@
 // gives which.
 
 #include "cli/error_text.h"
+#include "cli/line_text.h"
 #include "cli/port_lock_text.h"
 #include "outputs/reading_format.h"
 
@@ -211,6 +212,30 @@ std::vector<Worded> words() {
          "--prometheus: cannot write " + kProm +
              ": nothing written; it cannot be removed either (" + sys(EROFS) +
              "), trying every cycle"},
+        // The line's steps under -v.
+        {"TraceSent",
+         traceText(TraceEvent(TraceEvent::Sent, {0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9})),
+         "-> 01 03 00 00 00 05 85 C9"},
+        {"TraceReceived", traceText(TraceEvent(TraceEvent::Received, {0x01, 0x83, 0x02})),
+         "<- 01 83 02"},
+        {"TraceLateDropped", traceText(TraceEvent(TraceEvent::LateDropped, {0xFF})),
+         "<- late, dropped:  FF"},
+        {"TraceReadFailed", traceText(TraceEvent::readFailed(EIO)), "<- " + sys(EIO)},
+        {"TracePortClosed", traceText(TraceEvent(TraceEvent::PortClosed)), "<- the port closed"},
+        {"TraceNoReply", traceText(TraceEvent::timedOut(false, 500)), "<- no reply within 500 ms"},
+        {"TraceNoWholeReply", traceText(TraceEvent::timedOut(true, 40)),
+         "<- no whole reply within 40 ms"},
+        {"TraceNotAReading",
+         traceText(TraceEvent::notAReading({ReadingProblem::Baud, 115200, 0, 0})),
+         "<- not a reading of the sensor: the baud register 115200 is not 2400, 4800, 9600 or "
+         "19200"},
+        {"ReadingHumidityOffset",
+         readingProblemText({ReadingProblem::HumidityOffset, -1001, -1000, 1000}),
+         "the humidity offset -10.01 %RH is outside -10.00 to 10.00 %RH"},
+        {"ReadingTemperature",
+         readingProblemText({ReadingProblem::Temperature, -5001, -5000, 13500}),
+         "the temperature -50.01 °C is outside -50.00 to 135.00 °C"},
+        {"ReadingPlausible", readingProblemText({}), ""},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "outputs/utf8_text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const SensorReading kReading{23.41, 51.2, 0.1, -0.1, 9600};
+const SensorReading kReading{2341, 5120, 10, -10, 9600};
 const auto kNoon = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798718400250));
 
 // Runs `cycles` cycles of one sensor that answers when `answers(cycle)` says so; the cycles in
@@ -237,7 +238,12 @@ TEST(NamesFromOutside, EachFormatEscapesOrReplacesWhatItCannotCarry) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(influxTag(c.name), c.influx);
         EXPECT_EQ(prometheusLabel(c.name), c.prometheus);
-        EXPECT_EQ(jsonString(c.name), c.json);
+        // In JSON, as the discovery configs name the device by the line and the host.
+        const std::string shown = nlohmann::json::parse(c.json);
+        const nlohmann::json config = nlohmann::json::parse(
+            discoveryConfigs({"ht2207k", c.name, c.name}, 1, 60, c.name)[0].payload);
+        EXPECT_EQ(config["device"]["name"], "HT2207K " + shown + " address 1 on " + shown);
+        EXPECT_EQ(config["device"]["sw_version"], shown);
         EXPECT_TRUE(isValidUtf8(influxTag(c.name)));
         EXPECT_EQ(influxTagReplaces(c.name), c.influx.find(fffd) != std::string::npos);
         // Topic levels (as host and name): UTF-8, and none of the characters MQTT gives a

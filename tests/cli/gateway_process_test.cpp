@@ -5,6 +5,7 @@
 // one that is installed but does not start fails it with its own words.
 
 #include "childprocess.h"
+#include "json_reading.h"
 #include "loopback_server.h"
 #include "process_checks.h"
 #include "scripted_sensor.h"
@@ -81,11 +82,16 @@ std::vector<std::vector<std::string>> csvRows(const std::string& out) {
     return rows;
 }
 
-// The JSON object -f json gives for a CSV row.
-std::string jsonOf(const std::vector<std::string>& row) {
-    return "{\"time\":\"" + row[0] + "\",\"address\":" + row[1] + ",\"temperature_c\":" + row[2] +
-           ",\"humidity_rh\":" + row[3] + ",\"temperature_offset_c\":" + row[4] +
-           ",\"humidity_offset_rh\":" + row[5] + ",\"baud\":" + row[6] + "}";
+// Of lines "FLAGS TOPIC PAYLOAD" (mosquitto_sub -F "%r %t %p"), the payloads by topic, each
+// read as JSON; the first word keeps with the topic ("0 ht2207k/...").
+std::multimap<std::string, nlohmann::ordered_json> jsonPayloads(const std::string& lines) {
+    std::multimap<std::string, nlohmann::ordered_json> payloads;
+    for (const std::string& line : linesOf(lines)) {
+        const std::size_t space = line.find(' ', line.find(' ') + 1);
+        if (space != std::string::npos)
+            payloads.emplace(line.substr(0, space), parsedJson(line.substr(space + 1)));
+    }
+    return payloads;
 }
 
 // A listener on 127.0.0.1 that takes every connection and never says a word: a broker that
@@ -495,7 +501,9 @@ TEST_F(GatewayOnPty, InfluxPointsPostedToInfluxDbCountAndMatchTheCsvRun) {
     const auto count = httpRequest(
         m_influx.port(), "/query?db=site&q=SELECT+count(temperature_c)+FROM+ht2207k", "", error);
     ASSERT_TRUE(count) << error;
-    EXPECT_NE(count->find("\"values\":[[\"1970-01-01T00:00:00Z\",20]]"), std::string::npos)
+    EXPECT_EQ(parsedJson(*count).value("/results/0/series/0/values"_json_pointer,
+                                       nlohmann::ordered_json()),
+              nlohmann::ordered_json::parse(R"([["1970-01-01T00:00:00Z",20]])"))
         << *count;
 
     // Each point as InfluxDB keeps it: address, then the four values and the rate.
@@ -504,17 +512,19 @@ TEST_F(GatewayOnPty, InfluxPointsPostedToInfluxDbCountAndMatchTheCsvRun) {
                                     "temperature_offset_c,humidity_offset_rh,baud+FROM+ht2207k",
                                     "", error);
     ASSERT_TRUE(points) << error;
-    const std::regex point(
-        R"re(\["[^"]+","(\d+)",(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+),(\d+)\])re");
+    const nlohmann::ordered_json values = parsedJson(*points).value(
+        "/results/0/series/0/values"_json_pointer, nlohmann::ordered_json());
+    ASSERT_TRUE(values.is_array()) << *points;
     std::size_t n = 0;
-    for (std::sregex_iterator m(points->begin(), points->end(), point), end; m != end; ++m, ++n) {
+    for (const nlohmann::ordered_json& point : values) {
         ASSERT_LT(n, rows.size());
+        ASSERT_EQ(point.size(), 7u) << point;
         // Both runs read the same steady sensors in the same order.
-        const auto& row = rows[n];
-        EXPECT_EQ((*m)[1], row[1]);
-        for (int field = 2; field <= 5; ++field)
-            EXPECT_NEAR(std::stod((*m)[field]), std::stod(row[field]), 0.01) << *points;
-        EXPECT_EQ((*m)[6], row[6]);
+        const auto& row = rows[n++];
+        EXPECT_EQ(point[1], row[1]) << point; // a tag: a string
+        for (std::size_t field = 2; field <= 5; ++field)
+            EXPECT_NEAR(point[field].get<double>(), std::stod(row[field]), 0.01) << point;
+        EXPECT_EQ(point[6], std::stoi(row[6])) << point;
     }
     EXPECT_EQ(n, 20u) << *points;
 }
@@ -529,12 +539,17 @@ TEST_F(GatewayOnPty, MqttStatesMatchTheCsvRowsAndTheConfigsAreRetained) {
     EXPECT_EQ(watch.status, 0) << watch.err;
     const auto rows = csvRows(watch.out);
     ASSERT_EQ(rows.size(), 10u);
-    for (const auto& row : rows) {
-        const std::string message =
-            "0 ht2207k/" + m_host + "/ttyHT/" + row[1] + "/state " + jsonOf(row) + "\n";
-        EXPECT_TRUE(states->waitForOutput(message, kStartWait)) << message << states->out();
-    }
-    EXPECT_EQ(countOf(states->out(), "/state "), 10u) << states->out();
+    // Each state read as JSON: the reading of a CSV row, on its address's topic.
+    EXPECT_TRUE(waitUntil([&] { return countOf(states->out(), "/state ") >= 10; }, kStartWait))
+        << states->out();
+    std::multiset<std::string> expected, received;
+    for (const auto& row : rows)
+        expected.insert("0 ht2207k/" + m_host + "/ttyHT/" + row[1] + "/state " +
+                        readingJson(row).dump());
+    for (const auto& [topic, payload] : jsonPayloads(states->out()))
+        if (topic.ends_with("/state"))
+            received.insert(topic + " " + payload.dump());
+    EXPECT_EQ(received, expected) << states->out();
 
     // After the run: the retained configs and availability, as a new subscriber gets them.
     const std::string port = std::to_string(m_broker.port());
@@ -543,19 +558,25 @@ TEST_F(GatewayOnPty, MqttStatesMatchTheCsvRowsAndTheConfigsAreRetained) {
                                           "-t", "ht2207k/#", "-F", "%r %t %p", "-W", "3"});
     const std::string id = "ht2207k_ht2207k_" + m_host + "_ttyHT_";
     const std::string topics = "ht2207k/" + m_host + "/ttyHT";
-    for (const std::string& part :
-         {"1 homeassistant/sensor/" + id + "1_temperature/config {",
-          "1 homeassistant/sensor/" + id + "1_humidity/config {",
-          "1 homeassistant/sensor/" + id + "7_temperature/config {",
-          "1 homeassistant/sensor/" + id + "7_humidity/config {",
-          "\"state_topic\":\"" + topics + "/7/state\"",
-          std::string("\"value_template\":\"{{ value_json.humidity_rh }}\""),
-          std::string("\"device_class\":\"temperature\""),
-          std::string("\"state_class\":\"measurement\""),
-          std::string("\"unit_of_measurement\":\"°C\""), std::string("\"expire_after\":60"),
-          std::string("\"model\":\"HT2207K\""), "1 " + topics + "/availability offline\n",
-          "1 " + topics + "/1/availability offline\n", "1 " + topics + "/7/availability offline\n"})
-        EXPECT_NE(retained.out.find(part), std::string::npos) << part << "\n" << retained.out;
+    const auto payloads = jsonPayloads(retained.out);
+    const auto config = [&](const std::string& sensor) {
+        const auto found = payloads.find("1 homeassistant/sensor/" + id + sensor + "/config");
+        return found == payloads.end() ? nlohmann::ordered_json() : found->second;
+    };
+    for (const char* sensor : {"1_temperature", "1_humidity", "7_temperature", "7_humidity"})
+        EXPECT_TRUE(config(sensor).is_object()) << sensor << "\n" << retained.out;
+    const nlohmann::ordered_json temperature = config("7_temperature");
+    EXPECT_EQ(temperature.value("state_topic", ""), topics + "/7/state") << temperature;
+    EXPECT_EQ(temperature.value("device_class", ""), "temperature") << temperature;
+    EXPECT_EQ(temperature.value("state_class", ""), "measurement") << temperature;
+    EXPECT_EQ(temperature.value("unit_of_measurement", ""), "°C") << temperature;
+    EXPECT_EQ(temperature.value("expire_after", 0), 60) << temperature;
+    EXPECT_EQ(temperature.value("/device/model"_json_pointer, ""), "HT2207K") << temperature;
+    EXPECT_EQ(config("7_humidity").value("value_template", ""), "{{ value_json.humidity_rh }}");
+    for (const std::string& line :
+         {"1 " + topics + "/availability offline\n", "1 " + topics + "/1/availability offline\n",
+          "1 " + topics + "/7/availability offline\n"})
+        EXPECT_NE(retained.out.find(line), std::string::npos) << line << "\n" << retained.out;
 
     // --no-discovery: no configs; Home Assistant saying online brings them back otherwise.
     const Finished none = runProgram(requireTool("mosquitto_pub"),
@@ -731,8 +752,7 @@ TEST_F(GatewayOnPty, MqttsVerifiesTheBrokersCertificateAndName) {
     auto trusted = gateway("localhost", {"--mqtt-cafile", ca});
     EXPECT_TRUE(trusted->waitForError("mqtt: connected to mqtts://localhost:", kStartWait))
         << trusted->err();
-    EXPECT_TRUE(
-        states->waitForOutput("0 ht2207k/" + m_host + "/ttyHT/1/state {\"time\":", kStartWait));
+    EXPECT_TRUE(states->waitForOutput("0 ht2207k/" + m_host + "/ttyHT/1/state ", kStartWait));
     trusted->signal(SIGTERM);
     EXPECT_EQ(trusted->waitExit(kStartWait), 0) << trusted->err();
 

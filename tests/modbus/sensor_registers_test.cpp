@@ -13,17 +13,17 @@ TEST(SensorRegisters, DecodesAReadingWithNegativeOffsetsInTwosComplement) {
     const std::array<std::uint16_t, kReadingRegisterCount> raw{0x09C4, 0x1770, 0x000A, 0xFFF6,
                                                                0x2580};
     const SensorReading r = decodeReading(raw);
-    EXPECT_DOUBLE_EQ(r.temperature, 25.0);
-    EXPECT_DOUBLE_EQ(r.humidity, 60.0);
-    EXPECT_DOUBLE_EQ(r.temperatureOffset, 0.1);
-    EXPECT_DOUBLE_EQ(r.humidityOffset, -0.1);
+    EXPECT_EQ(r.temperatureHundredths, 2500);
+    EXPECT_EQ(r.humidityHundredths, 6000);
+    EXPECT_EQ(r.temperatureOffsetHundredths, 10);
+    EXPECT_EQ(r.humidityOffsetHundredths, -10);
     EXPECT_EQ(r.baud, 9600);
 }
 
 TEST(SensorRegisters, SignedAcrossTheWholeSixteenBitsAndTheBaudUnsigned) {
-    EXPECT_DOUBLE_EQ(fromHundredths(0x7FFF), 327.67);
-    EXPECT_DOUBLE_EQ(fromHundredths(0x8000), -327.68);
-    EXPECT_DOUBLE_EQ(fromHundredths(0xFFFF), -0.01);
+    EXPECT_EQ(fromHundredthsRegister(0x7FFF), 32767);
+    EXPECT_EQ(fromHundredthsRegister(0x8000), -32768);
+    EXPECT_EQ(fromHundredthsRegister(0xFFFF), -1);
     const std::array<std::uint16_t, kReadingRegisterCount> raw{0, 0, 0, 0, 0xFFFF};
     EXPECT_EQ(decodeReading(raw).baud, 65535);
     EXPECT_EQ(toHundredthsRegister(-1000), 0xFC18);

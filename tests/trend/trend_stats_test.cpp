@@ -9,6 +9,7 @@
 #include "trend/statistics.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <random>
@@ -324,18 +325,40 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
     EXPECT_EQ(reports[0].reference->joined, 0u);
     EXPECT_EQ(reports[0].reference->gaps, 1u);
     const std::string json = jsonReport(files, reports, gateViolations(files, reports, {}));
-    EXPECT_NE(json.find(R"({"path":"a \"quoted\" name.csv","rows":1,"skipped":0})"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find(R"("temperature_c":{"count":1,"mean":25.25,"min":25.25,"max":25.25,)"
-                        R"("std":null,"drift_per_24h":null,"settling_s":0})"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find(R"("reference":{"joined":0,"gaps":1,"temperature_c":{"mean_error":null,)"
-                        R"("max_abs_error":null,"error_drift_per_24h":null})"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find(R"("violations":[]})"), std::string::npos) << json;
+    ASSERT_TRUE(json.ends_with("}\n")) << json;
+    const nlohmann::ordered_json report = nlohmann::ordered_json::parse(json);
+    using Json = nlohmann::ordered_json;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"files", "series", "violations"}));
+    EXPECT_EQ(report["files"][0],
+              (Json{{"path", "a \"quoted\" name.csv"}, {"rows", 1}, {"skipped", 0}}));
+    const Json& series = report["series"][0];
+    EXPECT_EQ(series["file"], "a \"quoted\" name.csv");
+    EXPECT_EQ(series["address"], 1);
+    EXPECT_EQ(series["is_reference"], false);
+    EXPECT_EQ(series["temperature_c"], (Json{{"count", 1},
+                                             {"mean", 25.25},
+                                             {"min", 25.25},
+                                             {"max", 25.25},
+                                             {"std", nullptr},
+                                             {"drift_per_24h", nullptr},
+                                             {"settling_s", 0}}));
+    EXPECT_EQ(series["reference"], (Json{{"joined", 0},
+                                         {"gaps", 1},
+                                         {"temperature_c",
+                                          {{"mean_error", nullptr},
+                                           {"max_abs_error", nullptr},
+                                           {"error_drift_per_24h", nullptr}}},
+                                         {"humidity_rh",
+                                          {{"mean_error", nullptr},
+                                           {"max_abs_error", nullptr},
+                                           {"error_drift_per_24h", nullptr}}}}));
+    EXPECT_EQ(series["events"], Json::array());
+    EXPECT_EQ(report["series"][1]["is_reference"], true);
+    EXPECT_FALSE(report["series"][1].contains("reference")) << "none for the reference itself";
+    EXPECT_EQ(report["violations"], Json::array());
 
     // A limit on what cannot be judged is broken, and says why.
     Gates gates;
