@@ -194,6 +194,9 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         if (!poller.lineUp())
             start = std::max(start, began + kReopenEvery);
         outputs->cycleDone(status);
+        // A cycle's readings reach standard output at its end: one that took no more ends it.
+        if (outputs->stream().standardOutputLost())
+            break;
     }
     markAllDown(status);
     outputs->close(status);

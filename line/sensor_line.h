@@ -78,7 +78,8 @@ private:
     serial::PortLock m_lock;
     LineSettings m_settings;
     LineError m_rs485Problem;
-    bool m_dirty = false;                                // the last try left bytes that were no use
+    bool m_dirty = false; // the last try left bytes that were no use
+    bool m_clean = false; // the last try took a whole reply and nothing else: nothing to flush
     std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };
 
