@@ -195,7 +195,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
             start = std::max(start, began + kReopenEvery);
         outputs->cycleDone(status);
         // A cycle's readings reach standard output at its end: one that took no more ends it.
-        if (outputs->stream().standardOutputLost())
+        if (!outputs->takesMore())
             break;
     }
     markAllDown(status);

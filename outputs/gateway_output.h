@@ -16,6 +16,9 @@ public:
     virtual ~GatewayOutput() = default;
     // False when the output can take no more and the watch should end (standard output).
     virtual bool write(const StampedReading& reading) = 0;
+    // False once the output can take no more, found when a cycle's readings went out at
+    // its end.
+    virtual bool takesMore() const { return true; }
     virtual void cycleDone(const LineStatus& line) = 0;
     // The last state (every sensor down); the output is left whole.
     virtual void close(const LineStatus& line) = 0;

@@ -1,9 +1,15 @@
 #include "outputs/gateway_outputs.h"
 
+#include <algorithm>
+
 namespace ht2207k::outputs {
 
 void GatewayOutputs::add(std::unique_ptr<GatewayOutput> output) {
     m_outputs.push_back(std::move(output));
+}
+
+bool GatewayOutputs::takesMore() const {
+    return std::ranges::all_of(m_outputs, [](const auto& output) { return output->takesMore(); });
 }
 
 bool GatewayOutputs::write(const StampedReading& reading) {

@@ -16,6 +16,8 @@ public:
 
     // False when standard output took no more: the watch ends, status 1.
     bool write(const StampedReading& reading);
+    // False once any output can take no more: the watch ends, status 1.
+    bool takesMore() const;
     // Each output's losses go into the line's state before any of them sees it.
     void cycleDone(LineStatus& line);
     // In the reverse of the order they opened in, each one's last losses in the line's state

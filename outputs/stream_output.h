@@ -14,6 +14,7 @@ public:
     ReadingOutput& output() { return m_output; }
 
     bool write(const StampedReading& reading) override { return m_output.write(reading); }
+    bool takesMore() const override { return !m_output.standardOutputLost(); }
     void cycleDone(const LineStatus&) override { m_output.endCycle(); }
     void close(const LineStatus&) override { m_output.endCycle(); }
     void contribute(LineStatus& line) const override { line.lostInFile = m_output.lostInFile(); }
