@@ -8,9 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto; // libmosquitto's client, kept out of every other file
 
@@ -71,7 +71,7 @@ private:
     void beginTry();
     void probeAndConnect();
     void endProbe();
-    void endTry(const std::string& cause);
+    void endTry(const LinkCause& cause);
 
     // The connection's steps, each time the waits serve it.
     void serveSocket(short revents);
@@ -93,8 +93,8 @@ private:
     std::chrono::seconds m_delay{1};
     Clock::time_point m_retryAt{}, m_answerBy{};
     bool m_connected = false; // since the last break, for its message
-    std::string m_lastCause;  // of the try before, said once while it lasts
-    std::set<std::string> m_lastRefusals;
+    LinkCause m_lastCause;    // of the try before, said once while it lasts
+    std::vector<BrokerProbe::Refusal> m_lastRefusals;
 
     // libmosquitto's own clock of the link, as its log tells it: when it last sent a packet,
     // last read one, last sent a ping, and when it last did its keepalive check.

@@ -1,7 +1,6 @@
 #include "outputs/mqtt_output.h"
 
 #include "outputs/mqtt_messages.h"
-#include "outputs/notice.h"
 #include "outputs/wait_source.h"
 
 #include <algorithm>
