@@ -30,6 +30,14 @@ std::string linkCauseText(const LinkCause& cause) {
     switch (cause.kind) {
     case LinkCause::None:
         return {};
+    case LinkCause::NoEventFd:
+        return std::string("cannot make an event descriptor: ") + std::strerror(cause.error);
+    case LinkCause::NoClient:
+        return "libmosquitto cannot make a client";
+    case LinkCause::UserRefused:
+        return "libmosquitto refuses the user name";
+    case LinkCause::CaCertificates:
+        return std::string("cannot use the CA certificates: ") + mosquitto_strerror(cause.code);
     case LinkCause::System:
         return std::strerror(cause.error);
     case LinkCause::NoAnswer:

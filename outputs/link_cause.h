@@ -5,11 +5,16 @@
 
 namespace ht2207k::outputs {
 
-// Why a try to reach the MQTT broker failed, or why one of its addresses did not take the
-// connection, as facts: the program puts them into words.
+// Why the link to the MQTT broker could not start, why a try to reach the broker failed, or
+// why one of its addresses did not take the connection, as facts: the program puts them into
+// words.
 struct LinkCause {
     enum Kind {
-        None,             // the try was stopped before it was over
+        None,             // started; a try stopped before it was over
+        NoEventFd,        // the link's event descriptor cannot be made: `error` (errno)
+        NoClient,         // libmosquitto cannot make a client
+        UserRefused,      // libmosquitto refuses the user name
+        CaCertificates,   // the CA certificates cannot be used: `code` (MOSQ_ERR_*)
         System,           // a call failed: `error` (errno)
         NoAnswer,         // an address did not take the TCP connection within `time`
         Unresolved,       // `host` does not resolve: `code`, getaddrinfo's

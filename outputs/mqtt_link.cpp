@@ -81,25 +81,25 @@ MqttLink::~MqttLink() {
         ::close(m_probeDone);
 }
 
-std::string MqttLink::start(const Settings& settings, Events events) {
+LinkCause MqttLink::start(const Settings& settings, Events events) {
     m_settings = settings;
     m_events = std::move(events);
     for (const auto step : {&MqttLink::makeClient, &MqttLink::useCredentials, &MqttLink::useTls})
-        if (const std::string cause = (this->*step)(); !cause.empty())
+        if (const LinkCause cause = (this->*step)(); cause.kind != LinkCause::None)
             return cause;
     useWill();
     listen();
     m_probeDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_probeDone < 0)
-        return std::string("cannot make an event descriptor: ") + std::strerror(errno);
+        return {.kind = LinkCause::NoEventFd, .error = errno};
     beginTry();
     return {};
 }
 
-std::string MqttLink::makeClient() {
+LinkCause MqttLink::makeClient() {
     m_client = mosquitto_new(m_settings.clientId.c_str(), true, this);
     if (!m_client)
-        return "libmosquitto cannot make a client";
+        return {.kind = LinkCause::NoClient};
     // What is handed to libmosquitto is bounded by its user (MqttOutput's window of readings,
     // unpublish's clears), and its acknowledgements are read only as often as the program's
     // waits get round to the link: libmosquitto's own limit of 20 in flight would hold the
@@ -109,24 +109,24 @@ std::string MqttLink::makeClient() {
     return {};
 }
 
-std::string MqttLink::useCredentials() {
+LinkCause MqttLink::useCredentials() {
     const MqttBroker& b = m_settings.broker;
     if (b.user.empty())
         return {};
     const char* password = m_settings.password ? m_settings.password->c_str() : nullptr;
     if (mosquitto_username_pw_set(m_client, b.user.c_str(), password) != MOSQ_ERR_SUCCESS)
-        return "libmosquitto refuses the user name";
+        return {.kind = LinkCause::UserRefused};
     return {};
 }
 
-std::string MqttLink::useTls() {
+LinkCause MqttLink::useTls() {
     if (!m_settings.broker.tls)
         return {};
     const char* file = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
     const char* folder = file ? nullptr : "/etc/ssl/certs";
     if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
         rc != MOSQ_ERR_SUCCESS)
-        return std::string("cannot use the CA certificates: ") + mosquitto_strerror(rc);
+        return {.kind = LinkCause::CaCertificates, .code = rc};
     // The broker's certificate must chain to those CAs and name the host.
     mosquitto_tls_opts_set(m_client, kVerifyPeer, nullptr, nullptr);
     mosquitto_tls_insecure_set(m_client, false);

@@ -44,9 +44,9 @@ public:
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
 
-    // Sets the client up and starts the first try. Empty on success, else the cause (a TLS
+    // Sets the client up and starts the first try. None on success, else the cause (a TLS
     // file that cannot be read, a client that cannot be made).
-    std::string start(const Settings& settings, Events events);
+    LinkCause start(const Settings& settings, Events events);
     // Queues a message with QoS 1 while connected; its id, or nothing when not connected or
     // libmosquitto refused it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
@@ -61,9 +61,9 @@ private:
     enum class State { Idle, Probing, Answering, Connected, Waiting, Stopped };
 
     // start's steps.
-    std::string makeClient();
-    std::string useCredentials();
-    std::string useTls();
+    LinkCause makeClient();
+    LinkCause useCredentials();
+    LinkCause useTls();
     void useWill();
     void listen();
 

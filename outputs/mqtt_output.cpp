@@ -24,7 +24,7 @@ MqttOutput::MqttOutput(Setup setup)
     }
 }
 
-std::string MqttOutput::start() {
+LinkCause MqttOutput::start() {
     MqttLink::Settings settings;
     settings.broker = m_setup.options.broker;
     settings.password = m_setup.password;
