@@ -24,6 +24,8 @@
 #include <memory>
 #include <poll.h>
 #include <pwd.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,6 +201,170 @@ TEST_F(LockFolder, ALockWhosePidNowRunsAnotherProgramIsStaleAndTakenOver) {
     // Taken over and let go: the planted file is gone, its pid left alone.
     EXPECT_FALSE(fs::exists(m_lockFile));
     EXPECT_FALSE(other.waitExit(0ms).has_value()) << "the other program was not to be touched";
+}
+
+// --- a lock whose pid runs again
+
+// What runs at the pid a planted lock names: ht2207k-cli (a watch on the fixture's line), the
+// window (on the same line), or a program of another name (sleep under the name minicom).
+enum class Holder { Cli, Window, Minicom };
+
+struct ReusedPid {
+    const char* name;
+    Holder holder;
+    std::string program; // the lock file's program line
+    bool flocked;        // the test holds the lock file's flock
+    bool asNobody;       // the CLI runs as nobody, who cannot see what the pid runs
+    bool takenOver;      // else refused as in use by the pid
+};
+
+std::vector<ReusedPid> reusedPids() {
+    return {
+        {"ours, without its flock", Holder::Cli, "ht2207k-cli", false, false, true},
+        {"the window's, without its flock", Holder::Window, "ht2207k", false, false, true},
+        {"ours, a pid this user cannot see, without its flock", Holder::Cli, "ht2207k-cli", false,
+         true, true},
+        {"ours, under its flock", Holder::Cli, "ht2207k-cli", true, false, false},
+        {"the window's, under its flock", Holder::Window, "ht2207k", true, false, false},
+        // Another program's lock may have no flock: its pid's program is the holder.
+        {"minicom's, without a flock", Holder::Minicom, "minicom", false, false, false},
+    };
+}
+
+class ReusedPidLock : public LockFolder {
+protected:
+    void SetUp() override {
+        LockFolder::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_second.start(HT2207K_SIM_PATH, ::testing::TempDir()), "");
+        m_secondLock = ht2207k::serial::portLockPath(m_second.device);
+    }
+
+    // The holder, running and named as it is to run; nothing (and a failure) when it is not.
+    std::unique_ptr<ChildProcess> startHolder(Holder holder) const {
+        std::unique_ptr<ChildProcess> started;
+        std::string exe;
+        if (holder == Holder::Cli) {
+            started = std::make_unique<ChildProcess>(
+                HT2207K_CLI_PATH, std::vector<std::string>{"-p", m_device, "watch", "-i", "50"});
+            if (!started->waitForOutput(" baud 9600\n", kStartWait))
+                return failed("the watch did not start: " + started->err());
+            exe = "ht2207k-cli";
+        } else if (holder == Holder::Window) {
+            started = std::make_unique<ChildProcess>(
+                HT2207K_APP_PATH, std::vector<std::string>{},
+                std::vector<std::string>{"HT2207K_COM1=" + m_device, "QT_QPA_PLATFORM=offscreen",
+                                         "HOME=" + m_dir.string(),
+                                         "XDG_RUNTIME_DIR=" + m_dir.string()});
+            if (!waitUntil([&] { return holdsOpen(started->pid(), m_device); }))
+                return failed("the window did not open its COM1: " + started->err());
+            exe = "ht2207k";
+        } else {
+            const fs::path minicom = m_dir / "minicom";
+            fs::copy_file("/bin/sleep", minicom, fs::copy_options::overwrite_existing);
+            started =
+                std::make_unique<ChildProcess>(minicom.string(), std::vector<std::string>{"60"});
+            exe = "minicom";
+        }
+        const std::string link = "/proc/" + std::to_string(started->pid()) + "/exe";
+        const auto runs = [&] {
+            std::error_code ignored;
+            return fs::read_symlink(link, ignored).filename() == exe;
+        };
+        if (!waitUntil(runs))
+            return failed("pid " + std::to_string(started->pid()) + " does not run " + exe);
+        return started;
+    }
+    static std::unique_ptr<ChildProcess> failed(const std::string& why) {
+        ADD_FAILURE() << why;
+        return nullptr;
+    }
+
+    // The second line's lock, naming `pid` and `program` on this host, owned by `owner`.
+    void plant(int pid, const std::string& program, uid_t owner) const {
+        std::ofstream(m_secondLock) << pid << "\n" << program << "\n" << hostName() << "\n";
+        ASSERT_EQ(chown(m_secondLock.c_str(), owner, -1), 0);
+    }
+
+    SimOnPty m_second;
+    std::string m_secondLock;
+};
+
+TEST_F(ReusedPidLock, OursWithoutItsFlockIsTakenOverThoughItsPidRunsAProgramOfThatName) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(m_second.device.c_str(), nobody->pw_uid, -1), 0);
+    for (const ReusedPid& lock : reusedPids()) {
+        SCOPED_TRACE(lock.name);
+        const std::unique_ptr<ChildProcess> holder = startHolder(lock.holder);
+        ASSERT_NE(holder, nullptr);
+        const uid_t owner = lock.asNobody ? nobody->pw_uid : 0;
+        const auto asUser = [&](std::vector<std::string> args) {
+            if (lock.asNobody)
+                args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                           "--clear-groups"});
+            return args;
+        };
+        // The CLI on the second line.
+        const auto cli = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {HT2207K_CLI_PATH, "-p", m_second.device});
+            return asUser(args);
+        };
+        const std::string inUse =
+            "in use by " + lock.program + " (pid " + std::to_string(holder->pid()) + ")";
+
+        plant(holder->pid(), lock.program, owner);
+        ASSERT_FALSE(HasFatalFailure());
+        // The flock a live holder of ours keeps.
+        const int held = lock.flocked ? ::open(m_secondLock.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (lock.flocked) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+        }
+        // ports judges the lock without taking it, as the window's tooltip does.
+        const Ending list =
+            runToEnd(asUser({HT2207K_CLI_PATH, "ports"}), {"HT2207K_COM1=" + m_second.device});
+        std::istringstream lines(list.out);
+        std::string com1;
+        std::getline(lines, com1);
+        EXPECT_EQ(com1, "COM1\t" + m_second.device + (lock.takenOver ? "" : ": " + inUse))
+            << list.err;
+        const Ending read = runToEnd(cli({"-f", "csv", "read"}));
+        if (held >= 0)
+            ::close(held);
+        EXPECT_TRUE(read.byItself) << read.err;
+        if (lock.takenOver) {
+            EXPECT_EQ(read.status, 0) << read.err;
+            EXPECT_EQ(std::count(read.out.begin(), read.out.end(), '\n'), 2)
+                << "the header and a reading: " << read.out;
+            EXPECT_EQ(read.err.find("in use"), std::string::npos) << read.err;
+            EXPECT_FALSE(fs::exists(m_secondLock)) << "taken over and let go";
+
+            // While it holds the port, the lock is the new holder's.
+            plant(holder->pid(), lock.program, owner);
+            const std::vector<std::string> args = cli({"watch", "-i", "50"});
+            ChildProcess watch(args.front(), {args.begin() + 1, args.end()});
+            EXPECT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
+            std::ifstream file(m_secondLock);
+            std::string pid, program;
+            std::getline(file, pid);
+            std::getline(file, program);
+            EXPECT_EQ(pid, std::to_string(watch.pid()));
+            EXPECT_EQ(program, "ht2207k-cli");
+            watch.signal(SIGINT);
+            EXPECT_EQ(watch.waitExit(kEndWait), 0) << watch.err();
+        } else {
+            EXPECT_EQ(read.status, 3) << read.err;
+            EXPECT_NE(read.err.find("the port is " + inUse), std::string::npos) << read.err;
+            EXPECT_EQ(read.out, "");
+            EXPECT_TRUE(fs::exists(m_secondLock)) << "a live holder's lock was removed";
+        }
+        EXPECT_FALSE(holder->waitExit(0ms).has_value()) << "the holder was not to be touched";
+        holder->signal(lock.holder == Holder::Cli ? SIGINT : SIGTERM);
+        EXPECT_TRUE(holder->waitExit(kStartWait).has_value());
+        std::error_code ignored;
+        fs::remove(m_secondLock, ignored);
+    }
 }
 
 TEST_F(LockFolder, AReadOnlyLockFolderRefusesThePortWithTheReason) {
