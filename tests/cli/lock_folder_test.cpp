@@ -388,6 +388,9 @@ TEST_F(LockFolder, SixProcessesRacingForAStaleLockNeverHoldItTogether) {
     const std::string device = "/dev/ttyHTRACE"; // named only: nobody opens it
     const std::string lockFile = ht2207k::serial::portLockPath(device);
     const std::string marker = (m_dir / "holder").string();
+    // Started before the racers' pipes, which it is not to inherit.
+    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_device, "watch", "-i", "50"});
+    ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
     int done[2];
     ASSERT_EQ(pipe(done), 0);
     std::vector<int> go;
@@ -427,34 +430,53 @@ TEST_F(LockFolder, SixProcessesRacingForAStaleLockNeverHoldItTogether) {
     }
     ::close(done[1]);
 
-    int together = 0, errors = 0, untaken = 0;
+    // Whose pid the stale lock names: one that is gone, or a live ht2207k-cli's, not the one
+    // that holds the lock's flock.
     pid_t gone = deadPid();
-    for (int round = 0; round < kRounds; ++round) {
-        if (::kill(gone, 0) == 0)
-            gone = deadPid();
-        std::ofstream(lockFile) << gone << "\nht2207k-cli\n" << hostName() << "\n";
-        for (const int fd : go)
-            ASSERT_EQ(::write(fd, "g", 1), 1);
-        int held = 0;
-        for (int answers = 0; answers < kRacers; ++answers) {
-            pollfd ready{done[0], POLLIN, 0};
-            ASSERT_EQ(poll(&ready, 1, 10000), 1) << "a racer did not answer in round " << round;
-            char result;
-            ASSERT_EQ(::read(done[0], &result, 1), 1);
-            together += result == 'X';
-            errors += result == 'E';
-            held += result == 'H';
+    const std::vector<std::pair<const char*, std::function<pid_t()>>> holders{
+        {"a pid that is gone",
+         [&] {
+             if (::kill(gone, 0) == 0)
+                 gone = deadPid();
+             return gone;
+         }},
+        {"a live ht2207k-cli's pid", [&] { return pid_t(watch.pid()); }},
+    };
+    struct Count {
+        int together = 0, errors = 0, untaken = 0;
+    };
+    std::vector<Count> counts(holders.size());
+    for (std::size_t h = 0; h < holders.size(); ++h) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::ofstream(lockFile) << holders[h].second() << "\nht2207k-cli\n"
+                                    << hostName() << "\n";
+            for (const int fd : go)
+                ASSERT_EQ(::write(fd, "g", 1), 1);
+            int held = 0;
+            for (int answers = 0; answers < kRacers; ++answers) {
+                pollfd ready{done[0], POLLIN, 0};
+                ASSERT_EQ(poll(&ready, 1, 10000), 1)
+                    << "a racer did not answer in round " << round << ", " << holders[h].first;
+                char result;
+                ASSERT_EQ(::read(done[0], &result, 1), 1);
+                counts[h].together += result == 'X';
+                counts[h].errors += result == 'E';
+                held += result == 'H';
+            }
+            counts[h].untaken += held == 0;
         }
-        untaken += held == 0;
     }
     for (const int fd : go)
         ::close(fd);
     for (const pid_t pid : racers)
         waitpid(pid, nullptr, 0);
     ::close(done[0]);
-    EXPECT_EQ(together, 0) << "rounds in which two held the lock at once";
-    EXPECT_EQ(errors, 0) << "tries that failed for another reason than a holder";
-    EXPECT_EQ(untaken, 0) << "rounds in which nobody took the stale lock over";
+    for (std::size_t h = 0; h < holders.size(); ++h) {
+        SCOPED_TRACE(holders[h].first);
+        EXPECT_EQ(counts[h].together, 0) << "rounds in which two held the lock at once";
+        EXPECT_EQ(counts[h].errors, 0) << "tries that failed for another reason than a holder";
+        EXPECT_EQ(counts[h].untaken, 0) << "rounds in which nobody took the stale lock over";
+    }
     EXPECT_FALSE(fs::exists(lockFile));
 }
 
