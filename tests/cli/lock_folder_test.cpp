@@ -287,6 +287,15 @@ protected:
         ASSERT_EQ(chown(m_secondLock.c_str(), owner, -1), 0);
     }
 
+    // The pid and program lines of the second line's lock.
+    std::pair<std::string, std::string> secondLockHolder() const {
+        std::ifstream file(m_secondLock);
+        std::string pid, program;
+        std::getline(file, pid);
+        std::getline(file, program);
+        return {pid, program};
+    }
+
     SimOnPty m_second;
     std::string m_secondLock;
 };
@@ -345,14 +354,29 @@ TEST_F(ReusedPidLock, OursWithoutItsFlockIsTakenOverThoughItsPidRunsAProgramOfTh
             const std::vector<std::string> args = cli({"watch", "-i", "50"});
             ChildProcess watch(args.front(), {args.begin() + 1, args.end()});
             EXPECT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
-            std::ifstream file(m_secondLock);
-            std::string pid, program;
-            std::getline(file, pid);
-            std::getline(file, program);
-            EXPECT_EQ(pid, std::to_string(watch.pid()));
-            EXPECT_EQ(program, "ht2207k-cli");
+            EXPECT_EQ(secondLockHolder(),
+                      std::make_pair(std::to_string(watch.pid()), std::string("ht2207k-cli")));
             watch.signal(SIGINT);
             EXPECT_EQ(watch.waitExit(kEndWait), 0) << watch.err();
+
+            // The window takes it over too, though Qt's own lock would take it for live.
+            plant(holder->pid(), lock.program, owner);
+            const std::vector<std::string> app = asUser({HT2207K_APP_PATH});
+            ChildProcess window(app.front(), {app.begin() + 1, app.end()},
+                                {"HT2207K_COM1=" + m_second.device, "QT_QPA_PLATFORM=offscreen",
+                                 "HOME=" + m_dir.string(), "XDG_RUNTIME_DIR=" + m_dir.string()});
+            EXPECT_TRUE(waitUntil([&] { return holdsOpen(window.pid(), m_second.device); }))
+                << "the window did not open its COM1: " << window.err();
+            EXPECT_EQ(secondLockHolder().first, std::to_string(window.pid()));
+            window.signal(SIGTERM);
+            EXPECT_TRUE(window.waitExit(kStartWait).has_value());
+            // Ended by a signal, it left the line exclusive (TIOCEXCL), which a pseudo-terminal
+            // keeps: cleared for the next case's other user.
+            const int line = ::open(m_second.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            EXPECT_GE(line, 0) << std::strerror(errno);
+            ht2207k::serial::clearExclusive(line);
+            if (line >= 0)
+                ::close(line);
         } else {
             EXPECT_EQ(read.status, 3) << read.err;
             EXPECT_NE(read.err.find("the port is " + inUse), std::string::npos) << read.err;
