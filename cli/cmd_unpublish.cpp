@@ -7,8 +7,6 @@
 #include "outputs/mqtt_link.h"
 #include "outputs/standard_output.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <set>
 
 namespace ht2207k::cli {
@@ -29,40 +27,27 @@ public:
     Clearing(MqttLink& link, std::vector<std::string> topics)
         : m_link(link), m_topics(std::move(topics)) {}
 
-    // On the network thread, as the callbacks that call these are.
+    // From the link's events, as the waits below serve it.
     void connected() {
-        std::lock_guard lock(m_mutex);
         m_pending.clear();
         for (const std::string& topic : m_topics)
             if (const std::optional<int> mid = m_link.publish(topic, "", true))
                 m_pending.insert(*mid);
         m_sent = m_pending.size() == m_topics.size();
-        m_changed.notify_all();
     }
-    void published(int mid) {
-        std::lock_guard lock(m_mutex);
-        m_pending.erase(mid);
-        m_changed.notify_all();
-    }
+    void published(int mid) { m_pending.erase(mid); }
 
     // True once the broker has every clear; false at the bound or on a stop.
     bool waitUntilDone() {
-        std::unique_lock lock(m_mutex);
-        const auto until = Clock::now() + kBrokerWait;
-        while (!(m_sent && m_pending.empty())) {
-            if (stopRequested() || Clock::now() >= until)
-                return false;
-            // Short waits, so a stop signal ends it at once.
-            m_changed.wait_for(lock, std::chrono::milliseconds(50));
-        }
-        return true;
+        WaitSource* const link[] = {&m_link};
+        return serveUntil(
+            Clock::now() + kBrokerWait, link, [this] { return m_sent && m_pending.empty(); },
+            stopFd());
     }
 
 private:
     MqttLink& m_link;
     const std::vector<std::string> m_topics;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::set<int> m_pending;
     bool m_sent = false;
 };

@@ -7,10 +7,12 @@
 #include "cli/stop_signal.h"
 #include "cli/watch_outputs.h"
 #include "line/address_state.h"
-#include "outputs/reading_output.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <poll.h>
+#include <utility>
 
 namespace ht2207k::cli {
 
@@ -26,9 +28,28 @@ using Clock = std::chrono::steady_clock;
 // While the port is gone, a new open is tried at most this often, so -i 0 does not spin.
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
-// Sleeps until the cycle's start, or less when a stop is requested; true when the time came.
-bool waitForCycle(Clock::time_point start) {
-    return waitForStopOrDeadline(start);
+// The open port, watched while the watch waits between cycles: a pulled adapter (a hang-up,
+// an error) closes it at once, so its lock does not hold a device name that is gone until
+// the next cycle, which may be minutes away.
+class LineHangup : public WaitSource {
+public:
+    LineHangup(SensorLine& line, std::function<void()> lost)
+        : m_line(line), m_lost(std::move(lost)) {}
+    // A closed line has no descriptor, and is not watched.
+    Interest interest() override { return {m_line.fd(), 0}; } // POLLHUP and POLLERR come alone
+    void serve(short revents) override {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL))
+            m_lost();
+    }
+
+private:
+    SensorLine& m_line;
+    std::function<void()> m_lost;
+};
+
+std::vector<WaitSource*> withLine(std::vector<WaitSource*> sources, WaitSource* line) {
+    sources.push_back(line);
+    return sources;
 }
 
 // One watch: the line, its sensors' states and the outputs they feed.
@@ -38,18 +59,27 @@ public:
     Watch(const GlobalOptions& options, SensorLine& line, LineStatus& status,
           GatewayOutputs& outputs, const PortError& openError)
         : m_options(options), m_line(line), m_status(status), m_outputs(outputs),
+          m_sources(outputs.waitSources()), m_idleSources(withLine(m_sources, &m_hangup)),
           m_lineUp(openError.ok()), m_openError(openError) {}
 
-    // One cycle: every address that is due, in turn.
+    // One cycle: every address that is due, in turn, the outputs' connections served between
+    // two requests, so a long cycle keeps them alive.
     void cycle(long n) {
         if (!m_lineUp)
             reopen();
         for (AddressState& a : m_status.addresses) {
             if (stopRequested() || m_outputLost)
                 return;
-            if (isDue(a, n))
+            if (isDue(a, n)) {
                 ask(a, n);
+                serveReady(m_sources);
+            }
         }
+    }
+    // Sleeps until the cycle's start, serving the outputs meanwhile, or less when a stop is
+    // requested; true when the time came.
+    bool waitForCycle(Clock::time_point start) {
+        return waitForStopOrDeadline(start, m_idleSources);
     }
     bool lineUp() const { return m_lineUp; }
     bool outputLost() const { return m_outputLost; }
@@ -96,17 +126,23 @@ private:
                        std::to_string(kSilentEvery) + "th cycle until it answers");
         // A pulled adapter: the port is opened anew, and COMn resolved anew, from the next
         // cycle on, as the adapter may come back as another device node.
-        if (outcome.error == ReplyError::LineError) {
-            m_line.close();
-            m_lineUp = false;
-            m_openError = {};
-        }
+        if (outcome.error == ReplyError::LineError)
+            lineLost();
+    }
+
+    void lineLost() {
+        m_line.close();
+        m_lineUp = false;
+        m_openError = {};
     }
 
     const GlobalOptions& m_options;
     SensorLine& m_line;
     LineStatus& m_status;
     GatewayOutputs& m_outputs;
+    const std::vector<WaitSource*> m_sources;
+    LineHangup m_hangup{m_line, [this] { lineLost(); }};
+    const std::vector<WaitSource*> m_idleSources; // the outputs' and the line's hang-up
     bool m_lineUp = true;
     bool m_outputLost = false;
     PortError m_openError;
@@ -142,7 +178,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     auto start = Clock::now();
     for (long n = 0;
          !stopRequested() && !poller.outputLost() && (watch.count == 0 || n < watch.count); ++n) {
-        if (n > 0 && !waitForCycle(start))
+        if (n > 0 && !poller.waitForCycle(start))
             break;
         const auto began = Clock::now();
         poller.cycle(n);
@@ -158,14 +194,16 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         if (!poller.lineUp())
             start = std::max(start, began + kReopenEvery);
         outputs->cycleDone(status);
+        // A cycle's readings reach standard output at its end: one that took no more ends it.
+        if (!outputs->takesMore())
+            break;
     }
     markAllDown(status);
     outputs->close(status);
-    for (const std::string& summary : summaryLines(status, outputs->mqttDropped()))
+    for (const std::string& summary : summaryLines(status))
         printError(summary);
-    const ReadingOutput& stream = outputs->stream();
-    if (stream.lostInFile() > 0)
-        printError(counted(stream.lostInFile(), "reading", "readings") + " did not reach " +
+    if (status.lostInFile > 0)
+        printError(counted(status.lostInFile, "reading", "readings") + " did not reach " +
                    watch.file);
     const bool allAnswered = std::ranges::all_of(status.addresses, [](const AddressState& a) {
         return a.count(RequestOutcome::Ok) == a.total();
@@ -173,7 +211,7 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     if (!allAnswered)
         return kExitNoReply;
     // A script that logs to a file must not read success when the file misses readings.
-    return stream.lostInFile() > 0 ? kExitOutputLost : kExitDone;
+    return status.lostInFile > 0 ? kExitOutputLost : kExitDone;
 }
 
 } // namespace ht2207k::cli

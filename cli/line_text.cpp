@@ -105,11 +105,14 @@ std::string counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::vector<std::string> summaryLines(const LineStatus& line, long mqttDropped) {
+std::vector<std::string> summaryLines(const LineStatus& line) {
     AddressState all;
-    for (const AddressState& a : line.addresses)
+    long mqttDropped = 0;
+    for (const AddressState& a : line.addresses) {
         for (std::size_t i = 0; i < kRequestOutcomes; ++i)
             all.requests[i] += a.requests[i];
+        mqttDropped += a.mqttDropped;
+    }
     std::string first = "watch: " + countsText(all);
     if (line.lateCycles > 0)
         first += ", " + std::to_string(line.lateCycles) + " of " + std::to_string(line.cycles) +

@@ -24,7 +24,7 @@ std::string failureMessage(const line::Outcome& outcome, const line::SensorLine&
 std::string counted(long n, const char* one, const char* many);
 
 // The summary lines: the whole line's counts, then each address's when there are several.
-std::vector<std::string> summaryLines(const line::LineStatus& line, long mqttDropped);
+std::vector<std::string> summaryLines(const line::LineStatus& line);
 
 // Why a reply's values are no reading of the sensor: "the humidity offset -10.01 %RH is
 // outside -10.00 to 10.00 %RH".

@@ -3,7 +3,6 @@
 #include "modbus/number_text.h"
 #include "modbus/register_word.h"
 #include "modbus/sensor_registers.h"
-#include "serial/seriallink.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -215,20 +214,6 @@ std::optional<std::string> parseLineName(std::string_view text, std::string& err
 
 std::string lineLabel(const GlobalOptions& options) {
     return options.name.empty() ? portLabel(options.port) : options.name;
-}
-
-std::optional<int> comNumber(std::string_view port) {
-    if (port.size() < 4)
-        return std::nullopt;
-    const std::string_view prefix = port.substr(0, 3);
-    const bool com = std::ranges::equal(prefix, std::string_view("COM"),
-                                        [](char a, char b) { return (a & ~0x20) == b; });
-    if (!com || port[3] == '0' || port[3] == '+' || port[3] == '-')
-        return std::nullopt;
-    const std::optional<int> n = number<int>(port.substr(3));
-    if (!n || *n < 1 || *n > serial::SerialLink::kMaxCommPort)
-        return std::nullopt;
-    return n;
 }
 
 } // namespace ht2207k::cli

@@ -70,7 +70,4 @@ std::optional<std::string> parseLineName(std::string_view text, std::string& err
 // else portLabel of -p. The one place it is chosen.
 std::string lineLabel(const GlobalOptions& options);
 
-// "COM3" (any case) gives 3; anything else is not a COM name.
-std::optional<int> comNumber(std::string_view port);
-
 } // namespace ht2207k::cli

@@ -1,6 +1,6 @@
 #include "cli/stop_signal.h"
 
-#include "line/stop_wait.h"
+#include "outputs/wait_source.h"
 
 #include <atomic>
 #include <cerrno>
@@ -93,8 +93,10 @@ void clearStops() {
     }
 }
 
-bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline) {
-    return !stopRequested() && line::waitUntil(deadline, stopFd());
+bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline,
+                           std::span<outputs::WaitSource* const> sources) {
+    return !stopRequested() && outputs::serveUntil(deadline, sources, {}, stopFd()) &&
+           !stopRequested();
 }
 
 } // namespace ht2207k::cli

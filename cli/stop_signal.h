@@ -1,6 +1,9 @@
 #pragma once
 
+#include "outputs/wait_source.h"
+
 #include <chrono>
+#include <span>
 
 namespace ht2207k::cli {
 
@@ -20,9 +23,10 @@ const char* stopSignalName();
 // Readable whenever a stop signal has come; for poll() next to a serial line.
 int stopFd();
 
-// Sleeps until `deadline` or a stop signal, with no wake-up in between; true when the time
-// came, false on a stop.
-bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline);
+// Sleeps until `deadline` or a stop signal, with no wake-up in between but those `sources`
+// ask for, each served as it becomes ready or due; true when the time came, false on a stop.
+bool waitForStopOrDeadline(std::chrono::steady_clock::time_point deadline,
+                           std::span<outputs::WaitSource* const> sources = {});
 
 // Forgets the stops so far (the restore after a first Ctrl-C waits on a second one).
 void clearStops();

@@ -39,7 +39,8 @@ std::unique_ptr<GatewayOutputs> watchOutputs(const GlobalOptions& options,
             return nullptr;
         }
     }
-    auto outputs = std::make_unique<GatewayOutputs>(std::move(stream));
+    auto outputs = std::make_unique<GatewayOutputs>();
+    outputs->add(std::move(stream));
 
     if (!watch.prometheusFile.empty()) {
         // What becomes of the textfile during the watch is said as it changes.
@@ -72,7 +73,7 @@ std::unique_ptr<GatewayOutputs> watchOutputs(const GlobalOptions& options,
         auto mqtt = std::make_unique<MqttOutput>(setup);
         if (const std::string cause = mqtt->start(); !cause.empty())
             return mqttRefused("--mqtt: " + cause);
-        outputs->addMqtt(std::move(mqtt));
+        outputs->add(std::move(mqtt));
     }
     return outputs;
 }

@@ -3,8 +3,8 @@
 # committed; run this again only when an input layout changes.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-rm -rf reply fields conversions cli_reply cli_options sim_frames
-mkdir -p reply fields conversions cli_reply cli_options sim_frames
+rm -rf reply fields conversions cli_reply cli_options sim_frames bus_framer
+mkdir -p reply fields conversions cli_reply cli_options sim_frames bus_framer
 
 # reply: mode selector (0 none, 1 read, 2 write, 3 change address, 4 read address), start
 # text length, start text, then notifications: length, event (0 = received data), bytes.
@@ -64,3 +64,11 @@ seed cli_options/mark-down '-a\x001-5\0mark-down\0--prometheus\0/run/ht2207k/lin
 seed sim_frames/read-in-two '\x28\x04\x00\x01\x03\x00\x00\x04\x01\x00\x05\x85\xc9\x00\xff'
 seed sim_frames/write-then-read '\x28\x08\x00\x01\x06\x0a\x00\x00\x64\x8b\xf9\x08\xff\x01\x03\x00\x00\x00\x05\x85\xc9'
 seed sim_frames/address-read '\x28\x08\x00\xfa\x03\x00\x00\x00\x01\x91\x81'
+
+# bus_framer: settings (baud index, latency index times 8), then batches: length, time since
+# the one before (hundreds of us; 250 and up an idle check), bytes.
+seed bus_framer/read-and-reply '\x02\x08\x00\x01\x03\x00\x00\x00\x05\x85\xc9\x0f\xc8\x01\x03\x0a\x09\xc4\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
+seed bus_framer/batches-across '\x12\x05\x00\x01\x03\x00\x00\x00\x03\x05\x05\x85\xc9\x03\x10\x01\x03\x0a\x0c\x09\x09\xc4\x17\x70\x00\x0a\xff\xf6\x25\x80\xf4\x66'
+seed bus_framer/write-echo-exception '\x02\x10\x00\x01\x06\x0a\x00\x00\x64\x8b\xf9\x01\x06\x0a\x00\x00\x64\x8b\xf9\x05\x64\x01\x83\x02\xc0\xf1'
+seed bus_framer/flood-then-read '\x0a\x10\x00\xff\xff\xff\xff\xff\xff\xff\xff\x01\x03\xfa\x00\x01\x03\xfe\x00\x08\x00\x01\x03\x00\x00\x00\x05\x85\xc9'
+seed bus_framer/cut-then-idle '\x02\x05\x00\x01\x03\x00\x00\x00\x00\xff\x03\x05\x85\xc9\x00'

@@ -67,6 +67,7 @@ struct LineStatus {
     std::vector<AddressState> addresses;
     long cycles = 0;
     long lateCycles = 0;
+    long lostInFile = 0; // readings the -o file did not take
 };
 
 LineStatus lineOf(std::string port, const std::vector<int>& addresses);

@@ -25,21 +25,22 @@ constexpr auto kDrainQuiet = std::chrono::milliseconds(50);
 
 enum class Wait { Readable, Deadline, Stop };
 
-// Waits for a byte on `fd` until `deadline`, or for a stop.
+// Waits for a byte on `fd` until `deadline`, or for a stop, which the same poll() looks at:
+// a stop comes before bytes that are there.
 Wait waitReadable(int fd, Clock::time_point deadline, int stop) {
     for (;;) {
-        if (stopAsked(stop))
-            return Wait::Stop;
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero())
-            return Wait::Deadline;
+            return stopAsked(stop) ? Wait::Stop : Wait::Deadline;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec timeout{static_cast<time_t>(ns / 1000000000),
                                static_cast<long>(ns % 1000000000)};
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
         const int n = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
+        if (n > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0)
+            return Wait::Stop;
         if (n < 0 && errno != EINTR)
-            return Wait::Readable; // let read() report the failure
+            return stopAsked(stop) ? Wait::Stop : Wait::Readable; // read() reports the failure
         if (n > 0 && fds[0].revents != 0)
             return Wait::Readable;
     }
@@ -54,6 +55,10 @@ SensorLine::~SensorLine() {
 void SensorLine::close() {
     closeLine();
     m_lock.release();
+}
+
+int SensorLine::fd() const {
+    return m_ctx ? modbus_get_socket(m_ctx) : -1;
 }
 
 void SensorLine::closeLine() {
@@ -94,6 +99,7 @@ LineError SensorLine::open(const LineSettings& settings) {
     if (settings.rs485 && modbus_rtu_set_serial_mode(m_ctx, MODBUS_RTU_RS485) != 0)
         m_rs485Problem = {LineError::Rs485, {}, errno};
     m_dirty = false;
+    m_clean = false;
     return {};
 }
 
@@ -160,14 +166,14 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         result.error = ReplyError::LineError;
         return result;
     }
-    if (stopAsked(m_settings.stopFd)) {
-        result.stopped = true;
-        return result;
-    }
-    // Whatever came late for an earlier request is not this one's reply.
-    modbus_flush(m_ctx);
+    // Whatever came late for an earlier request is not this one's reply. After a whole reply
+    // and nothing else the line holds nothing: no flush then, which costs a system call.
+    if (!m_clean)
+        modbus_flush(m_ctx);
+    m_clean = false;
     if (m_dirty)
         drain();
+    // One look for a stop before the request goes out; the waits for the reply look too.
     if (stopAsked(m_settings.stopFd)) {
         result.stopped = true;
         return result;
@@ -213,6 +219,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
             break;
     }
     result.error = checkReply(request, reply, anyAddress, result.exceptionCode);
+    m_clean = result.error == ReplyError::None && !result.stopped;
     if (result.error != ReplyError::None && !reply.empty())
         m_dirty = true; // the rest of it may still be on its way
     if (!reply.empty())

@@ -57,6 +57,8 @@ public:
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
+    // The open port's descriptor, for a wait that watches it; -1 while closed.
+    int fd() const;
     // Hands the event to the settings' trace, if any.
     void trace(const TraceEvent& event) const;
     bool traced() const { return static_cast<bool>(m_settings.trace); }
@@ -76,7 +78,8 @@ private:
     serial::PortLock m_lock;
     LineSettings m_settings;
     LineError m_rs485Problem;
-    bool m_dirty = false;                                // the last try left bytes that were no use
+    bool m_dirty = false; // the last try left bytes that were no use
+    bool m_clean = false; // the last try took a whole reply and nothing else: nothing to flush
     std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };
 

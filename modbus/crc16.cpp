@@ -1,21 +1,34 @@
 #include "modbus/crc16.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace ht2207k::modbus {
 
+namespace {
+
+// The register's low byte shifted out eight times through the polynomial, for each value it
+// may hold: a byte costs one look-up, not eight shifts, where a bus listener checks the CRC
+// of every shape it tries.
+constexpr std::array<std::uint16_t, 256> kShiftedByte = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < table.size(); ++value) {
+        auto reg = static_cast<std::uint16_t>(value);
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1u) ? static_cast<std::uint16_t>((reg >> 1) ^ 0xA001)
+                             : static_cast<std::uint16_t>(reg >> 1);
+        table[value] = reg;
+    }
+    return table;
+}();
+
+} // namespace
+
 std::uint16_t crc16Modbus(std::span<const std::uint8_t> data) {
     std::uint16_t reg = 0xFFFF;
-    for (std::uint8_t byte : data) {
-        reg ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool lsb = reg & 1u;
-            reg >>= 1;
-            if (lsb)
-                reg ^= 0xA001;
-        }
-    }
+    for (std::uint8_t byte : data)
+        reg = static_cast<std::uint16_t>(reg >> 8) ^ kShiftedByte[(reg ^ byte) & 0xFF];
     return reg;
 }
 

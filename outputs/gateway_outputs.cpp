@@ -1,23 +1,15 @@
 #include "outputs/gateway_outputs.h"
 
-#include "outputs/mqtt_output.h"
-#include "outputs/stream_output.h"
+#include <algorithm>
 
 namespace ht2207k::outputs {
-
-GatewayOutputs::~GatewayOutputs() = default;
-
-GatewayOutputs::GatewayOutputs(std::unique_ptr<StreamOutput> stream) : m_stream(&stream->output()) {
-    m_outputs.push_back(std::move(stream));
-}
 
 void GatewayOutputs::add(std::unique_ptr<GatewayOutput> output) {
     m_outputs.push_back(std::move(output));
 }
 
-void GatewayOutputs::addMqtt(std::unique_ptr<MqttOutput> mqtt) {
-    m_mqtt = mqtt.get();
-    m_outputs.push_back(std::move(mqtt));
+bool GatewayOutputs::takesMore() const {
+    return std::ranges::all_of(m_outputs, [](const auto& output) { return output->takesMore(); });
 }
 
 bool GatewayOutputs::write(const StampedReading& reading) {
@@ -27,30 +19,26 @@ bool GatewayOutputs::write(const StampedReading& reading) {
     return taken;
 }
 
-void GatewayOutputs::takeDropped(LineStatus& line) const {
-    if (m_mqtt)
-        for (AddressState& a : line.addresses)
-            a.mqttDropped = m_mqtt->dropped(a.address);
-}
-
 void GatewayOutputs::cycleDone(LineStatus& line) {
-    takeDropped(line);
+    for (const auto& output : m_outputs)
+        output->contribute(line);
     for (const auto& output : m_outputs)
         output->cycleDone(line);
 }
 
 void GatewayOutputs::close(LineStatus& line) {
-    // MQTT first: what its queue still held at the end counts in the file's totals.
-    if (m_mqtt)
-        m_mqtt->close(line);
-    takeDropped(line);
-    for (const auto& output : m_outputs)
-        if (output.get() != m_mqtt)
-            output->close(line);
+    for (auto output = m_outputs.rbegin(); output != m_outputs.rend(); ++output) {
+        (*output)->close(line);
+        (*output)->contribute(line);
+    }
 }
 
-long GatewayOutputs::mqttDropped() const {
-    return m_mqtt ? m_mqtt->droppedTotal() : 0;
+std::vector<WaitSource*> GatewayOutputs::waitSources() const {
+    std::vector<WaitSource*> sources;
+    for (const auto& output : m_outputs)
+        if (WaitSource* source = output->waitSource())
+            sources.push_back(source);
+    return sources;
 }
 
 } // namespace ht2207k::outputs

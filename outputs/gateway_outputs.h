@@ -3,40 +3,32 @@
 #include "outputs/gateway_output.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace ht2207k::outputs {
 
-class MqttOutput;
-class ReadingOutput;
-class StreamOutput;
-
-// Every output a watch has: standard output (and -o), --prometheus and --mqtt, fed together.
+// Every output a watch has: standard output (and -o), --prometheus and --mqtt, fed together
+// and alike.
 class GatewayOutputs {
 public:
-    // Standard output (and -o): the one output every watch has.
-    explicit GatewayOutputs(std::unique_ptr<StreamOutput> stream);
-    ~GatewayOutputs();
+    // In the order they open.
+    void add(std::unique_ptr<GatewayOutput> output);
 
     // False when standard output took no more: the watch ends, status 1.
     bool write(const StampedReading& reading);
-    // The MQTT queue's losses go into the line's state before the others see it.
+    // False once any output can take no more: the watch ends, status 1.
+    bool takesMore() const;
+    // Each output's losses go into the line's state before any of them sees it.
     void cycleDone(LineStatus& line);
+    // In the reverse of the order they opened in, each one's last losses in the line's state
+    // before the next closes: what the MQTT queue still held counts in the textfile's totals.
     void close(LineStatus& line);
 
-    ReadingOutput& stream() { return *m_stream; }
-    long mqttDropped() const;
-
-    void add(std::unique_ptr<GatewayOutput> output);
-    void addMqtt(std::unique_ptr<MqttOutput> mqtt);
+    // What the watch's waits are to serve for the outputs.
+    std::vector<WaitSource*> waitSources() const;
 
 private:
-    void takeDropped(LineStatus& line) const;
-
     std::vector<std::unique_ptr<GatewayOutput>> m_outputs;
-    ReadingOutput* m_stream = nullptr;
-    MqttOutput* m_mqtt = nullptr;
 };
 
 } // namespace ht2207k::outputs

@@ -1,6 +1,5 @@
 #include "outputs/mqtt_link.h"
 
-#include "outputs/broker_probe.h"
 #include "outputs/notice.h"
 
 #include <mosquitto.h>
@@ -8,13 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <poll.h>
 #include <pthread.h>
+#include <string_view>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace ht2207k::outputs {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kFirstDelay{1}, kLongestDelay{60};
 // Each address of the broker gets this long to take the TCP connection.
@@ -22,6 +28,13 @@ constexpr std::chrono::milliseconds kProbeLimit{10000};
 // The broker's answer to the connection (CONNACK) is awaited this long at most, and less
 // than a keepalive, after which libmosquitto would give up in words of its own.
 constexpr std::chrono::seconds kLongestConnackWait{10};
+// A goodbye still being written is given this long.
+constexpr std::chrono::milliseconds kGoodbyeWait{300};
+// libmosquitto keeps its clock in whole seconds: its keepalive check is not asked again
+// sooner than this, should the link's own reckoning of its times be early.
+constexpr std::chrono::seconds kCheckEvery{1};
+// Reads of the socket in one turn at most; each takes what one packet or more that came.
+constexpr int kReadsAtOnce = 1000;
 constexpr int kVerifyPeer = 1; // OpenSSL's SSL_VERIFY_PEER
 
 // libmosquitto's global set-up, once for every link the program makes.
@@ -35,20 +48,16 @@ void useLibrary() {
     static MosquittoLibrary library;
 }
 
-// Lets the network loop send a queued DISCONNECT, within a bound.
-void sendGoodbye(mosquitto* client) {
-    for (int i = 0; i < 3 && mosquitto_loop(client, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
-    }
-}
-
-long long nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string brokerName(const MqttBroker& b) {
     return (b.tls ? "mqtts://" : "mqtt://") + b.host + ":" + std::to_string(b.port);
+}
+
+std::string causeOf(int rc, int error) {
+    if (rc == MOSQ_ERR_ERRNO)
+        return std::strerror(error);
+    if (rc == MOSQ_ERR_KEEPALIVE)
+        return "did not answer the keepalive";
+    return mosquitto_strerror(rc);
 }
 
 } // namespace
@@ -61,53 +70,72 @@ MqttLink::~MqttLink() {
     stop();
     if (m_client)
         mosquitto_destroy(m_client);
+    if (m_probeDone >= 0)
+        ::close(m_probeDone);
 }
 
 std::string MqttLink::start(const Settings& settings, Events events) {
     m_settings = settings;
     m_events = std::move(events);
-    m_client = mosquitto_new(settings.clientId.c_str(), true, this);
+    for (const auto step : {&MqttLink::makeClient, &MqttLink::useCredentials, &MqttLink::useTls})
+        if (const std::string cause = (this->*step)(); !cause.empty())
+            return cause;
+    useWill();
+    listen();
+    m_probeDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_probeDone < 0)
+        return std::string("cannot make an event descriptor: ") + std::strerror(errno);
+    beginTry();
+    return {};
+}
+
+std::string MqttLink::makeClient() {
+    m_client = mosquitto_new(m_settings.clientId.c_str(), true, this);
     if (!m_client)
         return "libmosquitto cannot make a client";
-    mosquitto_threaded_set(m_client, true);
-    const MqttBroker& b = settings.broker;
-    if (!b.user.empty() &&
-        mosquitto_username_pw_set(m_client, b.user.c_str(),
-                                  settings.password ? settings.password->c_str() : nullptr) !=
-            MOSQ_ERR_SUCCESS)
-        return "libmosquitto refuses the user name";
-    if (b.tls) {
-        const char* file = settings.caFile.empty() ? nullptr : settings.caFile.c_str();
-        const char* folder = file ? nullptr : "/etc/ssl/certs";
-        if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
-            rc != MOSQ_ERR_SUCCESS)
-            return std::string("cannot use the CA certificates: ") + mosquitto_strerror(rc);
-        // The broker's certificate must chain to those CAs and name the host.
-        mosquitto_tls_opts_set(m_client, kVerifyPeer, nullptr, nullptr);
-        mosquitto_tls_insecure_set(m_client, false);
-    }
-    if (!settings.willTopic.empty())
-        mosquitto_will_set(m_client, settings.willTopic.c_str(),
-                           static_cast<int>(settings.willPayload.size()),
-                           settings.willPayload.data(), 1, true);
+    // What is handed to libmosquitto is bounded by its user (MqttOutput's window of readings,
+    // unpublish's clears), and its acknowledgements are read only as often as the program's
+    // waits get round to the link: libmosquitto's own limit of 20 in flight would hold the
+    // rest of a cycle's readings back until then, so it is lifted.
+    mosquitto_max_inflight_messages_set(m_client, 0);
+    m_logPrefix = "Client " + m_settings.clientId + " ";
+    return {};
+}
 
+std::string MqttLink::useCredentials() {
+    const MqttBroker& b = m_settings.broker;
+    if (b.user.empty())
+        return {};
+    const char* password = m_settings.password ? m_settings.password->c_str() : nullptr;
+    if (mosquitto_username_pw_set(m_client, b.user.c_str(), password) != MOSQ_ERR_SUCCESS)
+        return "libmosquitto refuses the user name";
+    return {};
+}
+
+std::string MqttLink::useTls() {
+    if (!m_settings.broker.tls)
+        return {};
+    const char* file = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
+    const char* folder = file ? nullptr : "/etc/ssl/certs";
+    if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
+        rc != MOSQ_ERR_SUCCESS)
+        return std::string("cannot use the CA certificates: ") + mosquitto_strerror(rc);
+    // The broker's certificate must chain to those CAs and name the host.
+    mosquitto_tls_opts_set(m_client, kVerifyPeer, nullptr, nullptr);
+    mosquitto_tls_insecure_set(m_client, false);
+    return {};
+}
+
+void MqttLink::useWill() {
+    if (!m_settings.willTopic.empty())
+        mosquitto_will_set(m_client, m_settings.willTopic.c_str(),
+                           static_cast<int>(m_settings.willPayload.size()),
+                           m_settings.willPayload.data(), 1, true);
+}
+
+void MqttLink::listen() {
     mosquitto_connect_callback_set(m_client, [](mosquitto*, void* self, int rc) {
-        auto* link = static_cast<MqttLink*>(self);
-        link->m_answered = true;
-        if (rc != 0) {
-            notice("mqtt: " + brokerName(link->m_settings.broker) +
-                   " refuses the connection: " + mosquitto_connack_string(rc));
-            return;
-        }
-        {
-            std::lock_guard lock(link->m_mutex);
-            link->m_delay = kFirstDelay;
-        }
-        link->m_lastHeardMs = nowMs();
-        link->m_connected = true;
-        notice("mqtt: connected to " + brokerName(link->m_settings.broker));
-        if (link->m_events.connected)
-            link->m_events.connected();
+        static_cast<MqttLink*>(self)->onConnack(rc);
     });
     mosquitto_disconnect_callback_set(m_client, [](mosquitto*, void* self, int) {
         auto* link = static_cast<MqttLink*>(self);
@@ -119,11 +147,8 @@ std::string MqttLink::start(const Settings& settings, Events events) {
         if (link->m_events.published)
             link->m_events.published(mid);
     });
-    // libmosquitto tells of a PINGRESP only in its log; every packet read is logged as
-    // "Client … received …", which is how the link knows the broker is still there.
     mosquitto_log_callback_set(m_client, [](mosquitto*, void* self, int, const char* text) {
-        if (text && std::strstr(text, " received "))
-            static_cast<MqttLink*>(self)->m_lastHeardMs = nowMs();
+        static_cast<MqttLink*>(self)->onLog(text);
     });
     mosquitto_message_callback_set(
         m_client, [](mosquitto*, void* self, const mosquitto_message* m) {
@@ -133,28 +158,42 @@ std::string MqttLink::start(const Settings& settings, Events events) {
                     m->topic, std::string(static_cast<const char*>(m->payload),
                                           static_cast<std::size_t>(std::max(m->payloadlen, 0))));
         });
-    // The stop signals go to the watch's own thread: the network thread starts with them
-    // blocked and keeps them so.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &before);
-    m_thread = std::thread(&MqttLink::run, this);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return {};
 }
 
-bool MqttLink::stopping() {
-    std::lock_guard lock(m_mutex);
-    return m_stopping;
+void MqttLink::onConnack(int rc) {
+    // Answered, yes or no: the wait for the answer is over.
+    m_answerBy = Clock::time_point::max();
+    if (rc != 0) {
+        notice("mqtt: " + brokerName(m_settings.broker) +
+               " refuses the connection: " + mosquitto_connack_string(rc));
+        return;
+    }
+    m_state = State::Connected;
+    m_delay = kFirstDelay;
+    m_heard = m_read = Clock::now();
+    m_pinged = {};
+    m_connected = true;
+    notice("mqtt: connected to " + brokerName(m_settings.broker));
+    if (m_events.connected)
+        m_events.connected();
 }
 
-bool MqttLink::backOff() {
-    std::unique_lock lock(m_mutex);
-    const auto delay = m_delay;
-    m_delay = std::min(m_delay * 2, kLongestDelay);
-    return !m_wake.wait_for(lock, delay, [this] { return m_stopping; });
+// libmosquitto tells of a PINGRESP only in its log, and keeps its keepalive times to itself;
+// every packet it sends or reads is logged as "Client ID sending …" or "… received …", which
+// is how the link knows when the broker last spoke and when the keepalive check is due.
+void MqttLink::onLog(const char* text) {
+    if (!text || std::strncmp(text, m_logPrefix.c_str(), m_logPrefix.size()) != 0)
+        return;
+    const std::string_view what(text + m_logPrefix.size());
+    const auto now = Clock::now();
+    if (what.starts_with("received ")) {
+        m_heard = m_read = now;
+    } else if (what.starts_with("sending ")) {
+        m_sent = now;
+        // libmosquitto gives the broker a keepalive from its ping on.
+        if (what.starts_with("sending PINGREQ"))
+            m_read = m_pinged = now;
+    }
 }
 
 // libmosquitto's *_async connect takes the first address whose non-blocking connect() is
@@ -165,101 +204,171 @@ bool MqttLink::backOff() {
 // broker's certificate is checked against; there a bind to the answering family's wildcard
 // makes libmosquitto pass over the addresses of the other family. (Two addresses of one
 // family, the first refusing, still reach libmosquitto's first for mqtts://.)
-bool MqttLink::connectOnce(std::string& cause) {
+//
+// The probe resolves the name and waits on connect(), up to 10 s an address, so it runs on a
+// worker of its own while the program's waits go on; nothing else touches the client then.
+void MqttLink::beginTry() {
+    m_state = State::Probing;
+    m_stopProbe = false;
+    // The stop signals go to the program's own thread: the worker starts with them blocked.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    m_probe = std::thread(&MqttLink::probeAndConnect, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void MqttLink::probeAndConnect() {
     const MqttBroker& b = m_settings.broker;
-    const BrokerProbe probe =
-        probeBroker(b.host, b.port, kProbeLimit, [this] { return stopping(); });
-    for (const std::string& refusal : probe.refusals)
+    m_probed = probeBroker(b.host, b.port, kProbeLimit, [this] { return m_stopProbe.load(); });
+    m_connectRc = MOSQ_ERR_NO_CONN;
+    if (m_probed.answered && !m_stopProbe) {
+        const BrokerProbe::Address& to = *m_probed.answered;
+        const int keepalive = m_settings.keepaliveSeconds;
+        m_connectRc =
+            b.tls ? mosquitto_connect_bind_async(m_client, b.host.c_str(), b.port, keepalive,
+                                                 to.family == AF_INET6 ? "::" : "0.0.0.0")
+                  : mosquitto_connect_async(m_client, to.numeric.c_str(), b.port, keepalive);
+        m_connectErrno = errno;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_probeDone, &one, sizeof one);
+}
+
+void MqttLink::endProbe() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_probeDone, &count, sizeof count);
+    m_probe.join();
+    const MqttBroker& b = m_settings.broker;
+    for (const std::string& refusal : m_probed.refusals)
         if (!m_lastRefusals.contains(refusal))
             notice("mqtt: " + brokerName(b) + ": " + refusal);
-    m_lastRefusals = {probe.refusals.begin(), probe.refusals.end()};
-    if (!probe.answered) {
-        cause = probe.failure;
-        return false;
-    }
-    const BrokerProbe::Address& to = *probe.answered;
-    const int rc = b.tls ? mosquitto_connect_bind_async(m_client, b.host.c_str(), b.port,
-                                                        m_settings.keepaliveSeconds,
-                                                        to.family == AF_INET6 ? "::" : "0.0.0.0")
-                         : mosquitto_connect_async(m_client, to.numeric.c_str(), b.port,
-                                                   m_settings.keepaliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        cause = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc);
-        return false;
-    }
-    return true;
+    m_lastRefusals = {m_probed.refusals.begin(), m_probed.refusals.end()};
+    if (!m_probed.answered)
+        return endTry(m_probed.failure);
+    if (m_connectRc != MOSQ_ERR_SUCCESS)
+        return endTry(causeOf(m_connectRc, m_connectErrno));
+    m_state = State::Answering;
+    m_answerBy = Clock::now() + connackWait();
+    m_sent = m_read = Clock::now();
 }
 
-void MqttLink::run() {
-    const MqttBroker& b = m_settings.broker;
-    std::string lastCause;
-    while (!stopping()) {
-        // Resolved afresh at every try: the broker may have moved.
-        std::string cause;
-        m_answered = false;
-        if (connectOnce(cause)) {
-            // The network loop until the connection breaks or stop() says goodbye. Its wait
-            // is long once connected: libmosquitto wakes it for the keepalive and for every
-            // message queued. Before the broker's answer it is bounded by the wait for it.
-            const auto answerBy = std::chrono::steady_clock::now() + connackWait();
-            int loop = MOSQ_ERR_SUCCESS;
-            bool silent = false;
-            while (loop == MOSQ_ERR_SUCCESS && !stopping()) {
-                int waitMs = 3600 * 1000;
-                if (!m_answered) {
-                    const auto left = answerBy - std::chrono::steady_clock::now();
-                    if (left <= std::chrono::steady_clock::duration::zero())
-                        break;
-                    waitMs = static_cast<int>(
-                        std::chrono::ceil<std::chrono::milliseconds>(left).count());
-                } else if (m_connected) {
-                    // libmosquitto itself gives up only two keepalives after the broker's
-                    // last word; the broker is held to 1.5, as it holds its clients.
-                    const long long left = m_lastHeardMs + silenceLimitMs() - nowMs();
-                    if (left <= 0) {
-                        silent = true;
-                        break;
-                    }
-                    waitMs = static_cast<int>(std::min(left, 1000LL));
-                }
-                loop = mosquitto_loop(m_client, waitMs, 1);
-            }
-            if (stopping()) {
-                sendGoodbye(m_client); // the one stop() queued
-                return;
-            }
-            if (silent) {
-                const int halves = m_settings.keepaliveSeconds * 3;
-                cause = "sent nothing for " + std::to_string(halves / 2) +
-                        (halves % 2 ? ".5" : "") +
-                        " s, 1.5 keepalives; the connection is taken as lost";
-                // No goodbye: the broker, if it is there at all, is to send the Last Will.
-                ::shutdown(mosquitto_socket(m_client), SHUT_RDWR);
-                mosquitto_loop(m_client, 100, 1);
-            } else if (loop == MOSQ_ERR_SUCCESS) {
-                cause = "accepted the connection but did not answer it within " +
-                        std::to_string(connackWait().count()) + " s";
-                mosquitto_disconnect(m_client);
-                sendGoodbye(m_client);
-            } else {
-                cause = loop == MOSQ_ERR_ERRNO       ? std::string(std::strerror(errno))
-                        : loop == MOSQ_ERR_KEEPALIVE ? "did not answer the keepalive"
-                                                     : mosquitto_strerror(loop);
-            }
-        }
-        if (m_connected.exchange(false))
-            lastCause.clear();
-        if (cause != lastCause)
-            notice("mqtt: " + brokerName(b) + ": " + cause + "; trying again, after 1 s " +
-                   "up to every 60 s");
-        lastCause = cause;
-        if (!backOff())
-            return;
+// The try is over, the cause said once while it lasts; the next one after the back-off.
+void MqttLink::endTry(const std::string& cause) {
+    if (m_connected) {
+        m_connected = false;
+        m_lastCause.clear();
+    }
+    if (cause != m_lastCause)
+        notice("mqtt: " + brokerName(m_settings.broker) + ": " + cause +
+               "; trying again, after 1 s up to every 60 s");
+    m_lastCause = cause;
+    m_state = State::Waiting;
+    m_retryAt = Clock::now() + m_delay;
+    m_delay = std::min(m_delay * 2, kLongestDelay);
+}
+
+WaitSource::Interest MqttLink::interest() {
+    switch (m_state) {
+    case State::Probing:
+        return {m_probeDone, POLLIN, Clock::time_point::max()};
+    case State::Answering:
+    case State::Connected: {
+        const short events = POLLIN | (mosquitto_want_write(m_client) ? POLLOUT : 0);
+        const Clock::time_point due =
+            m_state == State::Answering ? m_answerBy : std::min(miscDue(), silenceDue());
+        return {mosquitto_socket(m_client), events, due};
+    }
+    case State::Waiting:
+        return {-1, 0, m_retryAt};
+    case State::Idle:
+    case State::Stopped:
+        break;
+    }
+    return {};
+}
+
+void MqttLink::serve(short revents) {
+    switch (m_state) {
+    case State::Probing:
+        if (revents != 0)
+            endProbe();
+        return;
+    case State::Waiting:
+        if (Clock::now() >= m_retryAt)
+            beginTry();
+        return;
+    case State::Answering:
+    case State::Connected:
+        serveSocket(revents);
+        return;
+    case State::Idle:
+    case State::Stopped:
+        return;
     }
 }
 
-long long MqttLink::silenceLimitMs() const {
-    return m_settings.keepaliveSeconds * 1500LL;
+// What mosquitto_loop() does after its select(): read what came (a TLS handshake goes on
+// there too), write what waits, and the keepalive check when it is due.
+void MqttLink::serveSocket(short revents) {
+    int rc = MOSQ_ERR_SUCCESS;
+    // mosquitto_loop_read may stop after one packet (it takes a stale EAGAIN in errno for
+    // the end of what came, and one a callback's publish left there), so it is called again
+    // while the socket has more, within a bound that leaves the line its turn.
+    for (int i = 0; revents != 0 && rc == MOSQ_ERR_SUCCESS && i < kReadsAtOnce; ++i) {
+        errno = 0;
+        rc = mosquitto_loop_read(m_client, 1);
+        pollfd more{mosquitto_socket(m_client), POLLIN, 0};
+        if (more.fd < 0 || poll(&more, 1, 0) <= 0)
+            break;
+    }
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m_client) >= 0 && mosquitto_want_write(m_client))
+        rc = mosquitto_loop_write(m_client, 1);
+    const auto now = Clock::now();
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m_client) >= 0 && m_state == State::Connected &&
+        now >= miscDue()) {
+        m_checked = now;
+        rc = mosquitto_loop_misc(m_client);
+    }
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_client) < 0)
+        return endTry(causeOf(rc, errno));
+    checkTimes(now);
+}
+
+void MqttLink::checkTimes(Clock::time_point now) {
+    if (m_state == State::Answering && now >= m_answerBy) {
+        sayGoodbye();
+        return endTry("accepted the connection but did not answer it within " +
+                      std::to_string(connackWait().count()) + " s");
+    }
+    if (m_state == State::Connected && now >= silenceDue())
+        dropSilent();
+}
+
+void MqttLink::dropSilent() {
+    const int halves = m_settings.keepaliveSeconds * 3;
+    // No goodbye: the broker, if it is there at all, is to send the Last Will.
+    ::shutdown(mosquitto_socket(m_client), SHUT_RDWR);
+    mosquitto_loop_read(m_client, 1);
+    endTry("sent nothing for " + std::to_string(halves / 2) + (halves % 2 ? ".5" : "") +
+           " s, 1.5 keepalives; the connection is taken as lost");
+}
+
+// The keepalive check is due a keepalive after libmosquitto last sent or read a packet, as
+// it reckons (mosquitto__check_keepalive).
+MqttLink::Clock::time_point MqttLink::miscDue() const {
+    const auto keepalive = std::chrono::seconds(m_settings.keepaliveSeconds);
+    return std::max(std::min(m_sent, m_read) + keepalive, m_checked + kCheckEvery);
+}
+
+// libmosquitto itself gives up only two keepalives after the broker's last word; the broker is
+// held to 1.5, as it holds its clients, and to half a keepalive after a ping: a ping the
+// program's waits sent late is given its time.
+MqttLink::Clock::time_point MqttLink::silenceDue() const {
+    const auto half = std::chrono::milliseconds(m_settings.keepaliveSeconds * 500LL);
+    return std::max(m_heard + 3 * half, m_pinged + half);
 }
 
 std::chrono::seconds MqttLink::connackWait() const {
@@ -268,6 +377,8 @@ std::chrono::seconds MqttLink::connackWait() const {
 
 std::optional<int> MqttLink::publish(const std::string& topic, const std::string& payload,
                                      bool retain) {
+    if (m_state != State::Connected)
+        return std::nullopt;
     int mid = 0;
     const int rc = mosquitto_publish(m_client, &mid, topic.c_str(),
                                      static_cast<int>(payload.size()), payload.data(), 1, retain);
@@ -277,20 +388,42 @@ std::optional<int> MqttLink::publish(const std::string& topic, const std::string
 }
 
 bool MqttLink::subscribe(const std::string& topic) {
-    return mosquitto_subscribe(m_client, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+    return m_state == State::Connected &&
+           mosquitto_subscribe(m_client, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+}
+
+// DISCONNECT, so the broker keeps the Last Will to itself; libmosquitto closes the socket
+// once it is written, which is waited for within a bound.
+void MqttLink::sayGoodbye() {
+    if (mosquitto_disconnect(m_client) != MOSQ_ERR_SUCCESS)
+        return;
+    const auto until = Clock::now() + kGoodbyeWait;
+    while (mosquitto_socket(m_client) >= 0 && mosquitto_want_write(m_client) &&
+           Clock::now() < until) {
+        pollfd p{mosquitto_socket(m_client), POLLOUT, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (poll(&p, 1, static_cast<int>(left.count())) > 0 &&
+            mosquitto_loop_write(m_client, 1) != MOSQ_ERR_SUCCESS)
+            break;
+    }
 }
 
 void MqttLink::stop() {
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+    switch (m_state) {
+    case State::Probing:
+        m_stopProbe = true;
+        m_probe.join();
+        break;
+    case State::Answering:
+    case State::Connected:
+        sayGoodbye();
+        break;
+    case State::Idle:
+    case State::Waiting:
+    case State::Stopped:
+        break;
     }
-    m_wake.notify_all();
-    // The goodbye wakes the network loop; the broker then keeps the Last Will to itself.
-    mosquitto_disconnect(m_client);
-    m_thread.join();
+    m_state = State::Stopped;
 }
 
 } // namespace ht2207k::outputs

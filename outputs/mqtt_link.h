@@ -1,12 +1,12 @@
 #pragma once
 
+#include "outputs/broker_probe.h"
 #include "outputs/mqtt_options.h"
+#include "outputs/wait_source.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,10 +17,11 @@ struct mosquitto; // libmosquitto's client, kept out of every other file
 namespace ht2207k::outputs {
 
 // One connection to an MQTT broker through libmosquitto, owned as the libmodbus context is:
-// made and freed here, its network loop on a thread of its own. The thread connects, keeps
-// the connection alive and, when the broker goes away, connects again after 1 s, then 2, 4 …
-// up to 60 s. The events come on that thread.
-class MqttLink {
+// made and freed here. It is driven by the program's own waits (a WaitSource): they watch
+// its socket and call it when it is ready or its time comes, for the keepalive, the broker's
+// silence and the next try. It connects, keeps the connection alive and, when the broker goes
+// away, connects again after 1 s, then 2, 4 … up to 60 s. The events come from those waits.
+class MqttLink : public WaitSource {
 public:
     struct Settings {
         MqttBroker broker;
@@ -39,43 +40,75 @@ public:
     };
 
     MqttLink();
-    ~MqttLink();
+    ~MqttLink() override;
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
 
-    // Sets the client up and starts the network thread. Empty on success, else the cause
-    // (a TLS file that cannot be read, a client that cannot be made).
+    // Sets the client up and starts the first try. Empty on success, else the cause (a TLS
+    // file that cannot be read, a client that cannot be made).
     std::string start(const Settings& settings, Events events);
-    // Queues a message with QoS 1; its id, or nothing when libmosquitto refused it.
+    // Queues a message with QoS 1 while connected; its id, or nothing when not connected or
+    // libmosquitto refused it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
     bool subscribe(const std::string& topic);
-    // Says goodbye (so the Last Will is not sent) and ends the thread.
+    // Says goodbye (so the Last Will is not sent), within a bound, and tries no more.
     void stop();
 
+    Interest interest() override;
+    void serve(short revents) override;
+
 private:
-    void run();
-    // One try: the addresses probed, libmosquitto started on the one that answered; false
-    // with the cause when none did.
-    bool connectOnce(std::string& cause);
+    enum class State { Idle, Probing, Answering, Connected, Waiting, Stopped };
+
+    // start's steps.
+    std::string makeClient();
+    std::string useCredentials();
+    std::string useTls();
+    void useWill();
+    void listen();
+
+    // A try: the addresses probed and libmosquitto started off the loop, then its outcome.
+    void beginTry();
+    void probeAndConnect();
+    void endProbe();
+    void endTry(const std::string& cause);
+
+    // The connection's steps, each time the waits serve it.
+    void serveSocket(short revents);
+    void checkTimes(Clock::time_point now);
+    void dropSilent();
+
+    void onConnack(int rc);
+    void onLog(const char* text);
+    void sayGoodbye();
+
+    Clock::time_point miscDue() const;
+    Clock::time_point silenceDue() const;
     std::chrono::seconds connackWait() const;
-    long long silenceLimitMs() const; // 1.5 keepalives
-    bool stopping();
-    // Waits before the next try; false once stop() was called.
-    bool backOff();
 
     mosquitto* m_client = nullptr;
     Settings m_settings;
     Events m_events;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
+    State m_state = State::Idle;
     std::chrono::seconds m_delay{1};
-    std::atomic<bool> m_connected{false}; // since the last break, for its message
-    std::atomic<bool> m_answered{false};  // the broker's CONNACK came for this try, yes or no
-    // When the broker last sent anything, in steady-clock milliseconds.
-    std::atomic<long long> m_lastHeardMs{0};
-    std::set<std::string> m_lastRefusals; // of the try before, said once while they last
+    Clock::time_point m_retryAt{}, m_answerBy{};
+    bool m_connected = false; // since the last break, for its message
+    std::string m_lastCause;  // of the try before, said once while it lasts
+    std::set<std::string> m_lastRefusals;
+
+    // libmosquitto's own clock of the link, as its log tells it: when it last sent a packet,
+    // last read one, last sent a ping, and when it last did its keepalive check.
+    Clock::time_point m_sent{}, m_read{}, m_heard{}, m_pinged{}, m_checked{};
+    std::string m_logPrefix; // "Client ID "
+
+    // The probe's worker, alive only during a try: name resolution and a connect() may each
+    // block for seconds, which the line's reading must not wait for.
+    std::thread m_probe;
+    int m_probeDone = -1; // an eventfd the worker signals on its way out
+    std::atomic<bool> m_stopProbe{false};
+    BrokerProbe m_probed;
+    int m_connectRc = 0;
+    int m_connectErrno = 0;
 };
 
 } // namespace ht2207k::outputs

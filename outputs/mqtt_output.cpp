@@ -2,6 +2,7 @@
 
 #include "outputs/mqtt_messages.h"
 #include "outputs/notice.h"
+#include "outputs/wait_source.h"
 
 #include <algorithm>
 
@@ -9,7 +10,8 @@ namespace ht2207k::outputs {
 
 namespace {
 
-// Readings handed to libmosquitto at once; beyond its own 20 in flight it holds them itself.
+// Readings handed to libmosquitto at once and not yet acknowledged, at most; the rest wait
+// here, where a full queue drops the oldest.
 constexpr std::size_t kWindow = 100;
 constexpr auto kCloseWait = std::chrono::seconds(3);
 
@@ -58,7 +60,7 @@ void MqttOutput::sendDiscovery() {
 }
 
 void MqttOutput::sendQueued() {
-    while (m_connected && m_readingsInFlight < m_window && !m_queue.empty()) {
+    while (m_connected && m_readingsInFlight < m_window && m_due > 0) {
         const Queued& next = m_queue.front();
         const std::optional<int> mid =
             m_link.publish(next.message.topic, next.message.payload, false);
@@ -67,11 +69,11 @@ void MqttOutput::sendQueued() {
         m_inFlight[*mid] = next.address;
         ++m_readingsInFlight;
         m_queue.pop_front();
+        --m_due;
     }
 }
 
 void MqttOutput::onConnected() {
-    std::lock_guard lock(m_mutex);
     m_connected = true;
     sendAvailability(0, true);
     for (const auto& [address, online] : m_online)
@@ -84,13 +86,11 @@ void MqttOutput::onConnected() {
 }
 
 void MqttOutput::onDisconnected() {
-    std::lock_guard lock(m_mutex);
     // What is in flight stays with libmosquitto, which sends it again on the next connection.
     m_connected = false;
 }
 
 void MqttOutput::onPublished(int mid) {
-    std::lock_guard lock(m_mutex);
     const auto it = m_inFlight.find(mid);
     if (it == m_inFlight.end())
         return;
@@ -98,20 +98,17 @@ void MqttOutput::onPublished(int mid) {
         --m_readingsInFlight;
     m_inFlight.erase(it);
     sendQueued();
-    m_settled.notify_all();
 }
 
 void MqttOutput::onMessage(const std::string& topic, const std::string& payload) {
     // Home Assistant, started again, has forgotten the sensors.
     if (topic != kHomeAssistantStatus || payload != "online")
         return;
-    std::lock_guard lock(m_mutex);
     if (m_setup.options.discovery)
         sendDiscovery();
 }
 
 bool MqttOutput::write(const StampedReading& reading) {
-    std::lock_guard lock(m_mutex);
     if (m_queue.size() + m_readingsInFlight >= m_setup.options.queue) {
         // What is in flight is libmosquitto's; the oldest still waiting goes, or this one.
         const int lost = m_queue.empty() ? reading.address : m_queue.front().address;
@@ -119,6 +116,8 @@ bool MqttOutput::write(const StampedReading& reading) {
         if (m_queue.empty())
             return true;
         m_queue.pop_front();
+        if (m_due > 0)
+            --m_due;
     }
     m_queue.push_back(
         {reading.address,
@@ -127,8 +126,9 @@ bool MqttOutput::write(const StampedReading& reading) {
 }
 
 void MqttOutput::cycleDone(const LineStatus& line) {
-    std::lock_guard lock(m_mutex);
-    // A cycle's readings go together: the network thread wakes once for them, not per reading.
+    // A cycle's readings go together at its end, not one by one as acknowledgements of the
+    // cycle before come in between its requests.
+    m_due = m_queue.size();
     sendQueued();
     for (const AddressState& a : line.addresses) {
         bool& online = m_online[a.address];
@@ -142,35 +142,27 @@ void MqttOutput::cycleDone(const LineStatus& line) {
 
 void MqttOutput::close(const LineStatus& line) {
     cycleDone(line);
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_connected)
-            sendAvailability(0, false);
-        m_settled.wait_for(lock, kCloseWait, [this] {
-            return !m_connected || (m_queue.empty() && m_inFlight.empty());
-        });
-        for (const Queued& q : m_queue)
-            ++m_dropped[q.address];
-        for (const auto& [mid, address] : m_inFlight)
-            if (address != 0)
-                ++m_dropped[address];
-        m_queue.clear();
-    }
+    if (m_connected)
+        sendAvailability(0, false);
+    // Left to its bound even after a stop signal: this is what the stop asked for.
+    WaitSource* const link[] = {&m_link};
+    serveUntil(
+        std::chrono::steady_clock::now() + kCloseWait, link,
+        [this] { return !m_connected || (m_queue.empty() && m_inFlight.empty()); }, -1);
+    for (const Queued& q : m_queue)
+        ++m_dropped[q.address];
+    for (const auto& [mid, address] : m_inFlight)
+        if (address != 0)
+            ++m_dropped[address];
+    m_queue.clear();
+    m_inFlight.clear();
     m_link.stop();
 }
 
-long MqttOutput::dropped(int address) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_dropped.find(address);
-    return it == m_dropped.end() ? 0 : it->second;
-}
-
-long MqttOutput::droppedTotal() const {
-    std::lock_guard lock(m_mutex);
-    long total = 0;
-    for (const auto& [address, n] : m_dropped)
-        total += n;
-    return total;
+void MqttOutput::contribute(LineStatus& line) const {
+    for (AddressState& a : line.addresses)
+        if (const auto it = m_dropped.find(a.address); it != m_dropped.end())
+            a.mqttDropped = it->second;
 }
 
 } // namespace ht2207k::outputs

@@ -7,10 +7,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace ht2207k::outputs {
 
 using namespace modbus;
+
+ReadingOutput::ReadingOutput(Format format, Handing handing)
+    : m_format(format), m_perCycle(handing == Handing::PerCycle),
+      m_lineByLine(isatty(STDOUT_FILENO) == 1) {}
 
 serial::FileError ReadingOutput::appendTo(const std::string& path) {
     const serial::FileError refused = m_file.open(
@@ -23,11 +28,32 @@ serial::FileError ReadingOutput::appendTo(const std::string& path) {
     return {};
 }
 
+void ReadingOutput::toFile(const std::string& rows, long count) {
+    const long taken = long(m_file.appendRows(rows));
+    if (taken == count)
+        return;
+    if (m_lost == 0)
+        std::fprintf(stderr,
+                     "ht2207k-cli: cannot write to %s: %s; the readings still go to "
+                     "standard output\n",
+                     m_filePath.c_str(), std::strerror(errno));
+    m_lost += count - taken;
+}
+
+bool ReadingOutput::toStandardOutput(const std::string& text) {
+    m_outLost = !writeOut(text) || m_outLost;
+    return !m_outLost;
+}
+
 bool ReadingOutput::writeLine(const std::string& line, const std::string& csvHeaderLine) {
-    const std::string header =
+    std::string text =
         m_format == Format::Csv && !m_headerDone ? csvHeaderLine + "\n" : std::string();
     m_headerDone = true;
-    return writeOut(header + line + "\n");
+    text.append(line).append(1, '\n');
+    if (!m_perCycle || m_lineByLine)
+        return toStandardOutput(text);
+    m_outText += text;
+    return !m_outLost;
 }
 
 bool ReadingOutput::write(const StampedReading& reading) {
@@ -39,15 +65,30 @@ bool ReadingOutput::write(const StampedReading& reading) {
                      jsonText(validUtf8(reading.port)).c_str());
     }
     const std::string line = formatReading(reading, m_format);
-    // The file first: a reading on the screen is already on disk.
     if (m_file.isOpen()) {
-        if (!m_file.append(line) && m_lost++ == 0)
-            std::fprintf(stderr,
-                         "ht2207k-cli: cannot write to %s: %s; the readings still go to "
-                         "standard output\n",
-                         m_filePath.c_str(), std::strerror(errno));
+        if (m_perCycle) {
+            m_fileRows.append(line).append(1, '\n');
+            ++m_fileCount;
+        } else {
+            // The file first: a reading on the screen is already on disk.
+            toFile(line + '\n', 1);
+        }
     }
     return writeLine(line, csvHeader());
+}
+
+bool ReadingOutput::endCycle() {
+    if (m_fileCount > 0) {
+        // The file first: what a pipe or a file has been given is already on disk.
+        toFile(m_fileRows, m_fileCount);
+        m_fileRows.clear();
+        m_fileCount = 0;
+    }
+    if (!m_outText.empty()) {
+        toStandardOutput(m_outText);
+        m_outText.clear();
+    }
+    return !m_outLost;
 }
 
 } // namespace ht2207k::outputs

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace ht2207k::outputs {
 
@@ -21,9 +22,18 @@ void lost(int cause) {
 } // namespace
 
 bool writeOut(std::string_view text) {
+    // Straight to the descriptor, in one write where it takes it all (a watch's cycle), not
+    // in the C library's buffer-sized pieces; whatever that buffer holds goes first.
     errno = 0;
-    const bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (whole && std::fflush(stdout) == 0)
+    bool whole = std::fflush(stdout) == 0;
+    for (std::size_t done = 0; whole && done < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        whole = n > 0;
+        done += whole ? std::size_t(n) : 0;
+    }
+    if (whole)
         return true;
     // A short write without an error is still a loss; EIO names it best.
     lost(errno != 0 ? errno : EIO);

@@ -9,7 +9,7 @@ seconds=${1:-30}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DHT2207K_FUZZ=ON -DHT2207K_WITH_QT=OFF -DBUILD_TESTING=OFF >/dev/null
-targets="reply fields conversions cli_reply cli_options sim_frames"
+targets="reply fields conversions cli_reply cli_options sim_frames bus_framer"
 cmake --build "$build" --parallel 6 --target $(printf 'fuzz_%s ' $targets)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -19,6 +19,8 @@ packages=(
     logrotate
     # Tests: the scripted MQTT broker and the check of the includes against the rooms table.
     python3
+    # Tests: what a watch's cycle asks of the kernel.
+    strace
     libclang-rt-14-dev
     # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
     # for the chart, and a German locale's sources for the test of a comma-decimal desktop.

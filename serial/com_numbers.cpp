@@ -1,6 +1,7 @@
 #include "serial/com_numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -59,6 +60,21 @@ bool naturalLess(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+std::optional<int> comNumber(std::string_view port) {
+    if (port.size() < 4)
+        return std::nullopt;
+    const bool com = std::ranges::equal(port.substr(0, 3), std::string_view("COM"),
+                                        [](char a, char b) { return (a & ~0x20) == b; });
+    if (!com || !isDigit(port[3]) || port[3] == '0')
+        return std::nullopt;
+    int n = 0;
+    const char* end = port.data() + port.size();
+    const auto [ptr, ec] = std::from_chars(port.data() + 3, end, n);
+    if (ec != std::errc{} || ptr != end || n < 1 || n > kMaxComNumber)
+        return std::nullopt;
+    return n;
+}
 
 std::vector<std::string> inComOrder(std::vector<std::string> names) {
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -2,7 +2,9 @@
 
 #include "serial/system_ports.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ht2207k::serial {
@@ -15,6 +17,12 @@ namespace ht2207k::serial {
 // number order. The system's active consoles are left out of that list, and a console named
 // in HT2207K_COMn is refused (PortAccess::Console): it is never a sensor line. On Windows COMn
 // is the port's own name.
+
+// The COM numbers there are: 1 to 255, as on Windows.
+constexpr int kMaxComNumber = 255;
+
+// "COM3" (any case) gives 3; anything else (COM0, COM01, COM256, a path) is no COM name.
+std::optional<int> comNumber(std::string_view port);
 
 // Port names (ttyS1, ttyUSB0, ...) in the order COM numbers are given to them.
 std::vector<std::string> inComOrder(std::vector<std::string> names);

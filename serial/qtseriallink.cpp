@@ -1,5 +1,6 @@
 #include "serial/qtseriallink.h"
 
+#include "serial/com_numbers.h"
 #include "serial/comport.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace ht2207k::serial {
+
+static_assert(SerialLink::kMaxCommPort == kMaxComNumber, "the window takes every COM number");
 
 namespace {
 

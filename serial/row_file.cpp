@@ -65,9 +65,6 @@ Count readAtOffset(int fd, char* into, std::size_t count, Offset offset) {
         return -1;
     return ::_read(fd, into, unsigned(std::min<std::size_t>(count, 1u << 30)));
 }
-Offset endOf(int fd) {
-    return ::_lseeki64(fd, 0, SEEK_END);
-}
 Count writeFd(int fd, const char* bytes, std::size_t count) {
     return ::_write(fd, bytes, unsigned(count));
 }
@@ -124,9 +121,6 @@ void blockingAgain(int fd) {
 }
 Count readAtOffset(int fd, char* into, std::size_t count, Offset offset) {
     return ::pread(fd, into, count, offset);
-}
-Offset endOf(int fd) {
-    return ::lseek(fd, 0, SEEK_END);
 }
 Count writeFd(int fd, const char* bytes, std::size_t count) {
     return ::write(fd, bytes, count);
@@ -308,6 +302,22 @@ void RowFile::cutShort(long long size) {
     // Judged again as at open: an empty file takes the header, a cut line its end.
     m_ends = endsOf(m_fd, Offset(size));
     m_end = size;
+    // Cut back to nothing between the look and our last write (copytruncate): that write went
+    // in first, where the header belongs, so it is taken out and goes in again behind it.
+    if (!m_header.empty() && !m_ends.empty && size == m_lastPut && m_ends.firstLine != m_header) {
+        std::string ours = readAt(m_fd, 0, std::size_t(size));
+        int cut;
+        while ((cut = truncateFd(m_fd, 0)) != 0 && errno == EINTR)
+            ;
+        if (ours.size() == std::size_t(size) && cut == 0) {
+            if (ours.starts_with('\n'))
+                ours.erase(0, 1);
+            m_carried = std::move(ours);
+            m_ends = {};
+            m_end = 0;
+        }
+    }
+    m_lastPut = 0;
     m_needsNewline = !m_ends.empty && !m_ends.endsWithNewline;
     m_headerDue = !m_header.empty() && m_ends.empty;
 }
@@ -320,14 +330,18 @@ bool RowFile::follow() {
         m_pathGone = false;
         if (atPath.st_size < m_end)
             cutShort(atPath.st_size);
+        else
+            m_end = atPath.st_size; // another writer's lines too
         return true;
     }
     if (!seen && errno != ENOENT)
         return true; // the path cannot be looked at now (a vanished stick): the write will tell
     FileNode open{};
     const bool removed = fstatFd(m_fd, &open) == 0 && open.st_nlink == 0;
+    if (open.st_size >= m_end)
+        m_end = open.st_size;
     // Renamed with nothing in its place yet: logrotate makes the next file a moment later, so
-    // this row still goes into the renamed one and the next finds the new file. A file
+    // these rows still go into the renamed one and the next find the new file. A file
     // removed, or a name missing twice running, is made anew.
     if (!seen && !removed && !m_pathGone) {
         m_pathGone = true;
@@ -348,60 +362,93 @@ bool RowFile::follow() {
 bool RowFile::writeHeader(bool sync) {
     if (!m_headerDue)
         return true;
-    return put({}, false, sync);
+    put({}, sync);
+    return !m_headerDue;
 }
 
 bool RowFile::append(std::string_view row, bool sync) {
-    if (m_fd < 0) {
-        errno = EBADF;
-        return false;
-    }
-    return follow() && put(row, true, sync);
+    std::string line;
+    line.reserve(row.size() + 1);
+    line.append(row).append(1, '\n');
+    const auto rows = std::size_t(std::count(line.begin(), line.end(), '\n'));
+    return appendRows(line, sync) == rows;
 }
 
-bool RowFile::put(std::string_view row, bool withRow, bool sync) {
+std::size_t RowFile::appendRows(std::string_view rows, bool sync) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return 0;
+    }
+    if (rows.empty())
+        return 0;
+    return follow() ? put(rows, sync) : 0;
+}
+
+std::size_t RowFile::put(std::string_view rows, bool sync) {
     std::string bytes;
-    bytes.reserve(1 + m_header.size() + 1 + row.size() + 1);
+    bytes.reserve(1 + m_header.size() + 1 + m_carried.size() + rows.size());
     if (m_needsNewline)
         bytes += '\n';
     const bool withHeader = m_headerDue;
     if (withHeader)
         bytes.append(m_header).append(1, '\n');
-    if (withRow)
-        bytes.append(row).append(1, '\n');
+    const std::size_t headerEnd = bytes.size();
+    bytes += m_carried;
+    const std::size_t rowsFrom = bytes.size();
+    bytes += rows;
 
-    const Offset before = endOf(m_fd);
-    Count written;
-    do
-        written = writeFd(m_fd, bytes.data(), bytes.size());
-    while (written < 0 && errno == EINTR);
-    int cause = written < 0 ? errno : ENOSPC; // a short write: the disk or the size limit
-    bool whole = written == Count(bytes.size());
-    if (whole && sync && syncFd(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
-        cause = errno;
-        whole = false;
-    }
-    if (whole) {
-        const Offset after = endOf(m_fd);
-        // Cut back to nothing between the look and the write (copytruncate): the row went
-        // in first, where the header belongs, so it goes in again behind the header.
-        if (!withHeader && !m_header.empty() && m_end > 0 && after == Offset(bytes.size())) {
-            while (truncateFd(m_fd, 0) != 0 && errno == EINTR)
-                ;
-            cutShort(0);
-            return put(row, withRow, sync);
+    // O_APPEND puts the bytes at the end, which the look before told: nothing to seek.
+    const Offset before = Offset(m_end);
+    std::size_t written = 0;
+    int cause = 0;
+    while (written < bytes.size()) {
+        const Count n = writeFd(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            cause = n < 0 ? errno : ENOSPC; // the disk or the size limit
+            break;
         }
-        m_end = after >= 0 ? after : m_end;
+        written += std::size_t(n);
+    }
+    bool synced = true;
+    if (written == bytes.size() && sync && syncFd(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        cause = errno;
+        synced = false;
+    }
+    const auto rowsIn = [&](std::size_t end) {
+        return end <= rowsFrom ? 0
+                               : std::size_t(std::count(bytes.begin() + std::ptrdiff_t(rowsFrom),
+                                                        bytes.begin() + std::ptrdiff_t(end), '\n'));
+    };
+    if (written == bytes.size() && synced) {
+        m_end = before + Offset(bytes.size());
+        m_lastPut = Offset(bytes.size());
         m_headerDue = false;
         m_needsNewline = false;
-        return true;
+        m_carried.clear();
+        return rowsIn(bytes.size());
     }
-    // A fragment would glue the next row to it: cut the file back to where it was.
-    if (written > 0 && before >= 0)
-        while (truncateFd(m_fd, before) != 0 && errno == EINTR)
+    // A fragment would glue the next row to it: the file is cut back to its last whole line
+    // (where it was, for rows the disk never took on to it).
+    const std::size_t lastBreak =
+        synced && written > 0 ? bytes.rfind('\n', written - 1) : bytes.npos;
+    const std::size_t kept = lastBreak == bytes.npos ? 0 : lastBreak + 1;
+    if (written > kept)
+        while (truncateFd(m_fd, before + Offset(kept)) != 0 && errno == EINTR)
             ;
+    m_end = before + Offset(kept);
+    m_lastPut = 0;
+    if (kept > 0)
+        m_needsNewline = false;
+    if (withHeader && kept >= headerEnd)
+        m_headerDue = false;
+    if (kept >= rowsFrom)
+        m_carried.clear();
+    else if (kept > headerEnd)
+        m_carried.erase(0, kept - headerEnd);
     errno = cause;
-    return false;
+    return rowsIn(kept);
 }
 
 } // namespace ht2207k::serial

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,16 +45,16 @@ struct FileError {
 // A file that takes whole rows at its end, for the traffic log and ht2207k-cli's -o. Only a
 // regular file is written, or a new one created: a device, a FIFO, a directory or a terminal
 // is refused before anything is written, and a symlink is followed only to a regular file.
-// Each row goes out in one write() on an O_APPEND descriptor, with no buffer of its own, so a
-// full disk holds nothing back in memory; a row that only partly reached the file is cut off
-// again, so every line of the file stays whole.
+// The rows handed over together go out in one write() on an O_APPEND descriptor, with no
+// buffer of its own, so a full disk holds nothing back in memory; a row that only partly
+// reached the file is cut off again, so every line of the file stays whole.
 //
-// The file is followed through log rotation: before each row the path is looked at (one
-// stat). A file renamed or removed is left for the one at the path, made anew when missing,
-// which starts with the header; a file cut back to nothing (copytruncate) gets the header
-// again. A file at the path that open() would refuse is not written: the rows go on into the
-// file already open, until the path names one of ours again, or are lost once that file was
-// removed.
+// The file is followed through log rotation: before each write the path is looked at (one
+// stat, which also tells where the file ends, so nothing is sought). A file renamed or removed
+// is left for the one at the path, made anew when missing, which starts with the header; a
+// file cut back to nothing (copytruncate) gets the header again. A file at the path that
+// open() would refuse is not written: the rows go on into the file already open, until the
+// path names one of ours again, or are lost once that file was removed.
 class RowFile {
 public:
     RowFile() = default;
@@ -80,13 +81,17 @@ public:
     // `sync`, on to the disk as well. False when the row is not in the file; errno then holds
     // the cause.
     bool append(std::string_view row, bool sync = false);
+    // Appends whole rows, each with its newline, in one write. The number of them now in the
+    // file: all of them, or those before the first one the disk did not take, errno then
+    // holding the cause.
+    std::size_t appendRows(std::string_view rows, bool sync = false);
 
 private:
     struct Opened;
     void adopt(Opened&& opened);
     bool follow();
     void cutShort(long long size);
-    bool put(std::string_view row, bool withRow, bool sync);
+    std::size_t put(std::string_view rows, bool sync);
 
     int m_fd = -1;
     FileEnds m_ends;
@@ -97,6 +102,8 @@ private:
     bool m_needsNewline = false; // the file ended inside a line
     unsigned long long m_device = 0, m_inode = 0;
     long long m_end = 0;     // where the file ended after our last write
+    long long m_lastPut = 0; // the bytes of our last write
+    std::string m_carried;   // rows of ours found where the header belongs, written again
     bool m_pathGone = false; // no file at the path at the last append
 };
 

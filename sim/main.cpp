@@ -5,12 +5,14 @@
 #include "sim/options.h"
 #include "sim/serial_line.h"
 #include "sim/serve_loop.h"
+#include "sim/tap_line.h"
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace ht2207k::sim;
@@ -54,6 +56,37 @@ std::string sensorList(const std::vector<SensorOptions>& sensors) {
     return list;
 }
 
+// The links placed so far, each to its line, removed together at exit.
+class Links {
+public:
+    Links() = default;
+    Links(const Links&) = delete;
+    Links& operator=(const Links&) = delete;
+    ~Links() {
+        for (const auto& [link, target] : m_placed)
+            removeLink(link, target);
+    }
+
+    // Places `link` (if one is asked for) and says so on standard output.
+    bool place(const char* what, const std::string& link, const std::string& target,
+               std::string& error) {
+        if (link.empty())
+            return true;
+        if (!placeLink(link, target, error))
+            return false;
+        m_placed.emplace_back(link, target);
+        std::printf("ht2207k-sim: %s %s -> %s\n", what, link.c_str(), target.c_str());
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_placed;
+};
+
+std::string byteCount(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,25 +114,30 @@ int main(int argc, char** argv) {
     const int stopFd = stopPipe();
     if (stopFd < 0) {
         std::perror("ht2207k-sim: pipe");
-        closeLine(*line);
         return 1;
     }
-    if (!options->link.empty() && !placeLink(options->link, line->path, error)) {
+    std::optional<TapLine> tap;
+    if (!options->tap.empty()) {
+        tap = openTap(baud, options->tapBatch, error);
+        if (!tap) {
+            std::fprintf(stderr, "ht2207k-sim: the tap: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    Links links;
+    if (!links.place("linked", options->link, line->path, error) ||
+        (tap && !links.place("tap linked", options->tap, tap->pty.path, error))) {
         std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
-        closeLine(*line);
         return 1;
     }
-    if (!options->link.empty())
-        std::printf("ht2207k-sim: linked %s -> %s\n", options->link.c_str(), line->path.c_str());
-    // The line a script waits for: once it is out, the path (and the link) can be opened.
+    // The line a script waits for: once it is out, the path (and the links) can be opened.
     std::printf("ht2207k-sim: serving %s (%s)\n", line->path.c_str(),
                 sensorList(options->sensors).c_str());
     std::fflush(stdout);
 
-    const int status = serveLine(*line, *options, stopFd);
-
-    if (!options->link.empty())
-        removeLink(options->link, line->path);
-    closeLine(*line);
+    const int status = serveLine(*line, *options, stopFd, tap ? &*tap : nullptr);
+    if (tap && tap->bus.dropped > 0)
+        std::fprintf(stderr, "ht2207k-sim: the tap dropped %s its reader did not take in time\n",
+                     byteCount(tap->bus.dropped).c_str());
     return status;
 }

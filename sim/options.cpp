@@ -113,6 +113,18 @@ public:
             help);
     }
 
+    // A path, which cannot be empty.
+    void path(const std::string& name, const std::string& expects, std::string Options::*field,
+              const std::string& help) {
+        text(
+            name, "PATH", expects,
+            [field](Parsed& p, const std::string& v) {
+                p.options.*field = v;
+                return !v.empty();
+            },
+            help);
+    }
+
     // A flag stands alone: "--steady=1" is refused, "--steady=true" means "--steady".
     void flag(const std::string& name, bool Options::*field, const std::string& help) {
         const CLI::Validator alone(
@@ -158,23 +170,23 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
     Definer define(app, parsed);
 
     define.group("Line");
-    define.text(
-        "--device", "PATH", "a device path",
-        [](Parsed& p, const std::string& v) {
-            p.options.device = v;
-            return !v.empty();
-        },
-        "serve this serial device instead of a new pseudo-terminal");
-    define.text(
-        "--link", "PATH", "a path",
-        [](Parsed& p, const std::string& v) {
-            p.options.link = v;
-            return !v.empty();
-        },
-        "place a symlink PATH to the served line (replaces an existing\nsymlink, never a "
-        "file); removed on exit");
+    define.path("--device", "a device path", &Options::device,
+                "serve this serial device instead of a new pseudo-terminal");
+    define.path("--link", "a path", &Options::link,
+                "place a symlink PATH to the served line (replaces an existing\nsymlink, never a "
+                "file); removed on exit");
+    define.path("--tap", "a path", &Options::tap,
+                "place a symlink PATH to a pseudo-terminal carrying every byte\non the line, as "
+                "a second adapter listening on it sees them;\nwhat is written to it is thrown "
+                "away; link rules as --link");
+    define.ranged<long>(
+        "--tap-batch", "MS", "milliseconds from 0 to 1000", 0, 1000,
+        [](Parsed& p, long v) { p.options.tapBatch = std::chrono::milliseconds{v}; },
+        "hand on the tap's bytes every MS milliseconds, as an adapter's\nlatency timer "
+        "does, 0 to 1000 (default 0: each byte at once)");
     define.flag("--line-time", &Options::lineTime,
-                "delay each reply by the wire time of request and reply");
+                "delay each reply by the wire time of request and reply, and\npace the "
+                "tap's bytes as the wire carries them");
 
     define.group("Sensor");
     define.ranged<int>(
@@ -255,6 +267,20 @@ std::string joined(const std::vector<std::string>& args) {
     return text;
 }
 
+// The tap's options make sense only together, and the tap's link is not the line's.
+bool checkTap(const Options& options, std::string& error) {
+    if (options.tapBatch.count() > 0 && options.tap.empty()) {
+        error = "--tap-batch needs --tap: it sets how the tap hands on its bytes";
+        return false;
+    }
+    if (!options.tap.empty() && options.tap == options.link) {
+        error = "--tap and --link name the same path, " + options.tap +
+                ": the tap needs a link of its own";
+        return false;
+    }
+    return true;
+}
+
 // The sensors from the addresses and baud rates, in order.
 bool assembleSensors(Parsed& parsed, std::string& error) {
     std::vector<int>& addresses = parsed.addresses;
@@ -311,7 +337,7 @@ std::optional<Options> parseOptions(std::span<const std::string_view> args, std:
         error = message + " (see --help)";
         return std::nullopt;
     }
-    if (!assembleSensors(parsed, error))
+    if (!checkTap(parsed.options, error) || !assembleSensors(parsed, error))
         return std::nullopt;
     return parsed.options;
 }

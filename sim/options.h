@@ -24,6 +24,8 @@ struct SensorOptions {
 struct Options {
     std::string device; // serve this serial device instead of a new pseudo-terminal
     std::string link;   // symlink to the served line, removed on exit
+    std::string tap;    // symlink to a pty carrying every byte on the line, removed on exit
+    std::chrono::milliseconds tapBatch{0}; // the tap's bytes in batches this far apart; 0: at once
     std::vector<SensorOptions> sensors{SensorOptions{}}; // one per --address, in order
     Measurement start;                                   // hundredths
     bool steady = false;

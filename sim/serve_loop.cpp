@@ -34,8 +34,8 @@ struct Outgoing {
 
 class Server {
 public:
-    Server(SerialLine& line, const Options& options)
-        : m_line(line), m_options(options), m_faults(makeFaultState(options.seed)) {
+    Server(SerialLine& line, const Options& options, TapLine* tap)
+        : m_line(line), m_tap(tap), m_options(options), m_faults(makeFaultState(options.seed)) {
         for (const SensorOptions& s : options.sensors) {
             BusSensor sensor;
             sensor.state.address = static_cast<std::uint8_t>(s.address);
@@ -54,11 +54,14 @@ public:
     int run(int stopFd);
 
 private:
+    int serve(int stopFd);
     std::chrono::microseconds gap() const {
         const int baud = lineBaud(m_line);
         return frameGap(baud > 0 ? baud : m_sensors.front().state.baud);
     }
     int pollTimeout(Clock::time_point now) const;
+    int tapBaud() const; // the tap's pace: the line's rate with line time, else 0
+    void tapOutgoing(const Outgoing& out);
     bool readLine(Clock::time_point now);
     void handle(const std::vector<std::uint8_t>& request, Clock::time_point now);
     void sendDue(Clock::time_point now);
@@ -71,6 +74,7 @@ private:
     }
 
     SerialLine& m_line;
+    TapLine* m_tap;
     const Options& m_options;
     Clock::time_point m_started = Clock::now();
     std::vector<BusSensor> m_sensors;
@@ -88,6 +92,9 @@ int Server::pollTimeout(Clock::time_point now) const {
         earliest(m_outgoing.front().due);
     if (m_nextFlood)
         earliest(*m_nextFlood);
+    if (m_tap != nullptr)
+        if (auto tap = tapDeadline(m_tap->bus, now))
+            earliest(*tap);
     if (!next)
         return -1;
     // Rounded up: waking early would only cost another turn, but the frame gap is a minimum.
@@ -105,6 +112,8 @@ bool Server::readLine(Clock::time_point now) {
         return false;
     }
     const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+    if (m_tap != nullptr)
+        tapRequestBytes(m_tap->bus, bytes, now, tapBaud());
     if (auto frame = feedBytes(m_assembler, bytes, now, gap()))
         handle(*frame, now);
     return true;
@@ -135,6 +144,7 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
         const auto at =
             std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
                              [](Clock::time_point t, const Outgoing& o) { return t < o.due; });
+        tapOutgoing(out);
         m_outgoing.insert(at, std::move(out));
     };
     const auto drip = m_options.faults.dripEvery;
@@ -158,7 +168,10 @@ void Server::sendDue(Clock::time_point now) {
             followSensorBaud(m_line, out.baudAfter);
     }
     if (m_nextFlood && *m_nextFlood <= now) {
-        send(garbageBurst(m_faults));
+        const std::vector<std::uint8_t> burst = garbageBurst(m_faults);
+        if (m_tap != nullptr)
+            tapBytes(m_tap->bus, burst, now);
+        send(burst);
         *m_nextFlood += m_options.faults.floodEvery;
         if (*m_nextFlood <= now)
             m_nextFlood = now + m_options.faults.floodEvery;
@@ -198,10 +211,40 @@ void Server::logSilence(const BusReply& bus, int baud) const {
     }
 }
 
+int Server::tapBaud() const {
+    if (!m_options.lineTime)
+        return 0;
+    const int baud = lineBaud(m_line);
+    return baud > 0 ? baud : m_sensors.front().state.baud;
+}
+
+// A reply goes on the tap as the bus carries it: with line time its last byte is complete
+// when the master gets the whole reply, the ones before a character time apart.
+void Server::tapOutgoing(const Outgoing& out) {
+    if (m_tap == nullptr)
+        return;
+    const int baud = tapBaud();
+    tapBytes(m_tap->bus, out.bytes, baud > 0 ? out.due - wireTime(out.bytes.size(), baud) : out.due,
+             baud);
+}
+
 int Server::run(int stopFd) {
+    const int status = serve(stopFd);
+    // After a signal nothing waits; a vanishing sensor gives the tap's reader the time it
+    // gives the master.
+    if (m_tap != nullptr)
+        finishTap(*m_tap, vanished() ? kLastReplyWait : std::chrono::milliseconds{0});
+    return status;
+}
+
+int Server::serve(int stopFd) {
     while (!vanished()) {
-        pollfd fds[2] = {{m_line.fd.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (poll(fds, 2, pollTimeout(Clock::now())) < 0 && errno != EINTR) {
+        const Clock::time_point before = Clock::now();
+        pollfd fds[3] = {{m_line.fd.get(), POLLIN, 0},
+                         {stopFd, POLLIN, 0},
+                         {m_tap != nullptr ? m_tap->pty.fd.get() : -1,
+                          m_tap != nullptr ? tapEvents(*m_tap, before) : short{0}, 0}};
+        if (poll(fds, 3, pollTimeout(before)) < 0 && errno != EINTR) {
             std::perror("ht2207k-sim: poll");
             return 1;
         }
@@ -217,7 +260,10 @@ int Server::run(int stopFd) {
         }
         if (auto frame = takeFrame(m_assembler, now, gap()))
             handle(*frame, now);
-        sendDue(Clock::now());
+        const Clock::time_point sent = Clock::now();
+        sendDue(sent);
+        if (m_tap != nullptr)
+            serveTap(*m_tap, fds[2].revents, sent);
     }
     waitDrained(m_line, kLastReplyWait);
     std::fprintf(stderr, "ht2207k-sim: vanishing after %ld requests\n", m_requests);
@@ -226,8 +272,8 @@ int Server::run(int stopFd) {
 
 } // namespace
 
-int serveLine(SerialLine& line, const Options& options, int stopFd) {
-    Server server(line, options);
+int serveLine(SerialLine& line, const Options& options, int stopFd, TapLine* tap) {
+    Server server(line, options, tap);
     return server.run(stopFd);
 }
 

@@ -17,6 +17,7 @@
 #include "outputs/reading_format.h"
 #include "outputs/readings_file.h"
 #include "outputs/secret_text.h"
+#include "serial/com_numbers.h"
 #include "serial/row_file.h"
 #include "test_folder.h"
 
@@ -785,13 +786,13 @@ TEST(CommandLine, TheManualPageHasEveryOptionTheHelpLists) {
 }
 
 TEST(CommandLine, ComNumbers) {
-    EXPECT_EQ(comNumber("COM1"), 1);
-    EXPECT_EQ(comNumber("com12"), 12);
-    EXPECT_EQ(comNumber("COM0"), std::nullopt);
-    EXPECT_EQ(comNumber("COM01"), std::nullopt);
-    EXPECT_EQ(comNumber("COM"), std::nullopt);
-    EXPECT_EQ(comNumber("/dev/ttyUSB0"), std::nullopt);
-    EXPECT_EQ(comNumber("COM3x"), std::nullopt);
+    EXPECT_EQ(ht2207k::serial::comNumber("COM1"), 1);
+    EXPECT_EQ(ht2207k::serial::comNumber("com12"), 12);
+    EXPECT_EQ(ht2207k::serial::comNumber("COM0"), std::nullopt);
+    EXPECT_EQ(ht2207k::serial::comNumber("COM01"), std::nullopt);
+    EXPECT_EQ(ht2207k::serial::comNumber("COM"), std::nullopt);
+    EXPECT_EQ(ht2207k::serial::comNumber("/dev/ttyUSB0"), std::nullopt);
+    EXPECT_EQ(ht2207k::serial::comNumber("COM3x"), std::nullopt);
 }
 
 } // namespace

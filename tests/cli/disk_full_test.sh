@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ht2207k-cli -f csv watch -o on a small file system that fills up during the watch and is
-# freed again: every line of the file stays whole, the header is there once, and the rows the
+# freed again, three sensors, so each cycle's three rows go in one write: every line of the
+# file stays whole, the header is there once, and the rows the
 # disk did not take are counted; a new file begun on the full disk gets its header with the
 # first row that fits:
 #   disk_full_test.sh SIM CLI
@@ -22,10 +23,10 @@ as_root mount -t tmpfs -o "size=64k,uid=$(id -u),gid=$(id -g)" tmpfs "$work/smal
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid"; done
       as_root umount "$work/small"; cleanup' EXIT
 
-start_simulator "$sim" "$work/com1" --steady
+start_simulator "$sim" "$work/com1" --steady --address 1 --address 2 --address 3
 file=$work/small/readings.csv
 header='time,address,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
-count_rows() { cat "$1" 2>/dev/null | grep -c ',1,25.00,60.00,0.00,0.00,9600$'; }
+count_rows() { cat "$1" 2>/dev/null | grep -c ',[123],25.00,60.00,0.00,0.00,9600$'; }
 rows_in_file() { count_rows "$file"; }
 rows_out() { count_rows "$work/out"; }
 file_has() { [ "$(rows_in_file)" -ge "$1" ]; }
@@ -36,7 +37,7 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 # An earlier row of sensor 10, one byte longer than the new ones, so the rows do not end on
 # the file system's page boundaries and one of them reaches the file only in part.
 printf '%s\n%s\n' "$header" "2026-12-31T10:15:02.125+01:00,10,25.00,60.00,0.00,0.00,9600" >"$file"
-"$cli" -p "$work/com1" -f csv watch -i 50 -o "$file" >"$work/out" 2>"$work/err" &
+"$cli" -p "$work/com1" -a 1-3 -f csv watch -i 50 -o "$file" >"$work/out" 2>"$work/err" &
 watch=$!
 pids+=("$watch")
 if ! wait_for 30 file_has 3; then
@@ -77,7 +78,7 @@ lost=$(sed -n 's/.*ht2207k-cli: \([0-9]*\) readings did not reach .*/\1/p' "$wor
 # --- a new file begun on the full disk
 fill
 new=$work/small/new.csv
-"$cli" -p "$work/com1" -f csv watch -i 50 -o "$new" >"$work/out2" 2>"$work/err2" &
+"$cli" -p "$work/com1" -a 1-3 -f csv watch -i 50 -o "$new" >"$work/out2" 2>"$work/err2" &
 watch=$!
 pids+=("$watch")
 wait_for 30 grep -q 'cannot write to' "$work/err2" || fail "the full disk was not noticed: $(cat "$work/err2")"
@@ -87,6 +88,6 @@ kill -INT "$watch"
 wait_for 30 ended "$watch" || fail "the second watch did not end on SIGINT"
 [ "$(head -n 1 "$new")" = "$header" ] || fail "the new file does not start with the header: $(cat "$new")"
 [ "$(grep -c '^time,' "$new")" -eq 1 ] || fail "the new file's header is not there once"
-[ "$(tail -n +2 "$new" | grep -Evc '^[0-9T:.+-]{29},1,25\.00,60\.00,0\.00,0\.00,9600$')" -eq 0 ] ||
+[ "$(tail -n +2 "$new" | grep -Evc '^[0-9T:.+-]{29},[123],25\.00,60\.00,0\.00,0\.00,9600$')" -eq 0 ] ||
     fail "broken lines in the new file: $(cat "$new")"
 finish "disk full"

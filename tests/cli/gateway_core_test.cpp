@@ -122,7 +122,9 @@ TEST(Summary, TheLineThenEachAddress) {
         recordFailure(line.addresses[1], c, ReplyError::Timeout);
     line.cycles = 4;
     line.lateCycles = 1;
-    EXPECT_EQ(summaryLines(line, 2),
+    line.addresses[0].mqttDropped = 1;
+    line.addresses[1].mqttDropped = 1;
+    EXPECT_EQ(summaryLines(line),
               (std::vector<std::string>{
                   "watch: 5 requests, 2 answered, 3 timeouts, 0 bad replies, 1 of 4 cycles late, "
                   "2 readings dropped from the MQTT queue",
@@ -130,7 +132,7 @@ TEST(Summary, TheLineThenEachAddress) {
                   "watch: address 9: 3 requests, 0 answered, 3 timeouts, 0 bad replies (asked "
                   "every 10th cycle)"}));
     EXPECT_EQ(
-        summaryLines(lineOf("ttyUSB0", {1}), 0),
+        summaryLines(lineOf("ttyUSB0", {1})),
         (std::vector<std::string>{"watch: 0 requests, 0 answered, 0 timeouts, 0 bad replies"}));
 }
 

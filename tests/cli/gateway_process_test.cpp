@@ -9,6 +9,7 @@
 #include "loopback_server.h"
 #include "process_checks.h"
 #include "scripted_sensor.h"
+#include "serial/port_lock.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,25 @@ std::string promtoolProblems(const fs::path& file) {
     const Finished check = runProgram("/bin/sh", {"-c", "exec \"$0\" check metrics < \"$1\"",
                                                   requireTool("promtool"), file.string()});
     return check.status == 0 ? "" : check.out + check.err;
+}
+
+// A port that hangs up (a pulled adapter) while the watch waits between cycles is let go at
+// once: its lock does not hold the device's name until the next cycle, a minute away here,
+// against the program that opens the device that takes the name next.
+TEST_F(GatewayOnPty, APortThatHangsUpBetweenCyclesIsLetGoAtOnce) {
+    ASSERT_TRUE(startSim());
+    const std::string lock = ht2207k::serial::portLockPath(ht2207k::serial::resolvedDevice(m_link));
+    ChildProcess watch(HT2207K_CLI_PATH, onLink({"-f", "csv", "watch", "-i", "60000"}));
+    ASSERT_TRUE(waitUntil([&] { return csvRows(watch.out()).size() >= 1; }, kStartWait))
+        << watch.err();
+    ASSERT_TRUE(fs::exists(lock)) << lock;
+
+    stopSim();
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(lock); }, kStartWait))
+        << lock << " is still there: " << watch.err();
+    EXPECT_FALSE(watch.waitExit(0ms).has_value()) << watch.err(); // still watching
+    watch.signal(SIGTERM);
+    EXPECT_TRUE(watch.waitExit(kStartWait).has_value());
 }
 
 TEST_F(GatewayOnPty, PrometheusTextfileServedByNodeExporterAndAcceptedByPromtool) {

@@ -1,6 +1,7 @@
 // ht2207k-cli watch --mqtt against a broker that does what no real broker does on request:
 // refuses the connection, never acknowledges a reading, or goes silent without closing
-// (tests/support/scripted_broker.py, which records every CONNECT and PUBLISH it reads). The
+// (tests/support/scripted_broker.py, which records every CONNECT, PUBLISH and PINGREQ it
+// reads). The
 // programs run as child processes against ht2207k-sim on a pseudo-terminal; every wait is
 // bounded.
 
@@ -100,7 +101,13 @@ protected:
     }
     std::unique_ptr<ChildProcess> watch(std::vector<std::string> args,
                                         const std::vector<std::string>& env = {}) {
-        args.insert(args.begin(), {"-p", m_link, "-f", "csv", "watch", "-i", "100"});
+        args.insert(args.begin(), {"watch", "-i", "100"});
+        return onLink(args, env);
+    }
+    // ht2207k-cli on the simulator's line, writing CSV.
+    std::unique_ptr<ChildProcess> onLink(std::vector<std::string> args,
+                                         const std::vector<std::string>& env = {}) {
+        args.insert(args.begin(), {"-p", m_link, "-f", "csv"});
         return std::make_unique<ChildProcess>(HT2207K_CLI_PATH, args, env);
     }
 
@@ -199,6 +206,55 @@ TEST_F(ScriptedBroker, ABrokerGoneSilentIsFoundByTheKeepaliveAndNoReadingIsLost)
     EXPECT_EQ(read, std::multiset<std::string>(rows.begin(), rows.end())) << gateway->err();
     EXPECT_EQ(droppedInSummary(gateway->err()), 0) << gateway->err();
     EXPECT_EQ(recorded("connect").size(), 2u);
+}
+
+TEST_F(ScriptedBroker, AWatchWaitingSeveralKeepalivesBetweenCyclesKeepsItsConnection) {
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startBroker("accept"));
+    const auto gateway = onLink({"watch", "-i", "60000", "--mqtt", url(), "--mqtt-keepalive", "5"});
+    // Nothing to send after the first cycle: every keepalive is a ping, sent from the wait.
+    ASSERT_TRUE(waitUntil([&] { return recorded("pingreq").size() >= 3; }, 25s)) << gateway->err();
+    gateway->signal(SIGTERM);
+    ASSERT_EQ(gateway->waitExit(kWait), 0) << gateway->err();
+    EXPECT_EQ(recorded("connect").size(), 1u);
+    EXPECT_EQ(gateway->err().find("trying again"), std::string::npos) << gateway->err();
+    const std::vector<std::string> rows = rowTimes(gateway->out());
+    EXPECT_EQ(statesRead(), std::multiset<std::string>(rows.begin(), rows.end()));
+}
+
+TEST_F(ScriptedBroker, ACycleLongerThanTheKeepaliveIsPingedBetweenItsRequests) {
+    // Address 1 answers, the eight after it never: a cycle of some 8 s of timeouts with
+    // nothing to publish, longer than the keepalive.
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startBroker("accept"));
+    const auto gateway = onLink({"-a", "1-9", "-t", "1000", "-r", "0", "watch", "-i", "0", "-n",
+                                 "1", "--mqtt", url(), "--mqtt-keepalive", "5"});
+    ASSERT_EQ(gateway->waitExit(30s), 4) << gateway->err();
+    EXPECT_GE(recorded("pingreq").size(), 1u) << gateway->err();
+    EXPECT_EQ(recorded("connect").size(), 1u);
+    EXPECT_EQ(gateway->err().find("trying again"), std::string::npos) << gateway->err();
+    const std::vector<std::string> rows = rowTimes(gateway->out());
+    EXPECT_EQ(statesRead(), std::multiset<std::string>(rows.begin(), rows.end()));
+}
+
+TEST_F(ScriptedBroker, EveryReadingOfLongBackToBackCyclesArrives) {
+    // 48 sensors at 2400 baud in the line's own time: a cycle of some 6 s, and two cycles'
+    // readings more than the queue of 60 holds unacknowledged.
+    std::vector<std::string> sensors{"--line-time", "--baud", "2400"};
+    for (int a = 1; a <= 48; ++a)
+        sensors.insert(sensors.end(), {"--address", std::to_string(a)});
+    ASSERT_TRUE(startSim(sensors));
+    ASSERT_TRUE(startBroker("accept"));
+    const auto gateway = onLink({"-b", "2400", "-a", "1-48", "watch", "-i", "0", "-n", "2",
+                                 "--mqtt", url(), "--mqtt-keepalive", "5", "--mqtt-queue", "60"});
+    // A request that times out on a busy machine says so in the status, not in the broker.
+    ASSERT_TRUE(gateway->waitExit(60s).has_value()) << gateway->err();
+    const std::vector<std::string> rows = rowTimes(gateway->out());
+    EXPECT_GT(rows.size(), 48u);
+    EXPECT_EQ(statesRead(), std::multiset<std::string>(rows.begin(), rows.end())) << gateway->err();
+    EXPECT_EQ(droppedInSummary(gateway->err()), 0) << gateway->err();
+    EXPECT_EQ(recorded("connect").size(), 1u);
+    EXPECT_EQ(gateway->err().find("trying again"), std::string::npos) << gateway->err();
 }
 
 TEST_F(ScriptedBroker, ThePasswordFromAFileOrTheEnvironmentReachesTheBrokerAndNoOutput) {

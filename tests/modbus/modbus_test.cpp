@@ -67,6 +67,18 @@ TEST(Crc16, CoversOnlyTheBytesUpToJ) {
     EXPECT_EQ(Crc16(a, -1).LoByte, 0xFF);
 }
 
+// Each value of the register's low byte, against the CRC's definition a bit at a time.
+TEST(Crc16, EveryByteValueGivesTheBitwiseRegister) {
+    for (unsigned value = 0; value < 256; ++value) {
+        std::uint16_t reg = 0xFFFF ^ value;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1u) ? static_cast<std::uint16_t>((reg >> 1) ^ 0xA001)
+                             : static_cast<std::uint16_t>(reg >> 1);
+        const Bytes one{static_cast<std::uint8_t>(value)};
+        EXPECT_EQ(crc16Modbus(one), reg) << "byte " << value;
+    }
+}
+
 TEST(Crc16, TheRegisterIsTheCatalogueValue) {
     // The check value of CRC-16/MODBUS in the reveng CRC catalogue: "123456789" gives 4B37; the
     // manual's read of five registers sends C985 low byte first, 85 C9.

@@ -25,6 +25,8 @@ TEST(Options, DefaultsAreStation1At9600Reading25DegreesAnd60Percent) {
     EXPECT_EQ(o->start.humidity, 6000);
     EXPECT_TRUE(o->device.empty());
     EXPECT_TRUE(o->link.empty());
+    EXPECT_TRUE(o->tap.empty());
+    EXPECT_EQ(o->tapBatch, 0ms);
 }
 
 TEST(Options, EveryOptionIsTakenInBothSpellings) {
@@ -38,6 +40,9 @@ TEST(Options, EveryOptionIsTakenInBothSpellings) {
                                                        "--link",
                                                        "/tmp/ttyHT",
                                                        "--device=/dev/ttyUSB0",
+                                                       "--tap",
+                                                       "/tmp/ttyHT-tap",
+                                                       "--tap-batch=16",
                                                        "--seed",
                                                        "99",
                                                        "--steady",
@@ -62,6 +67,8 @@ TEST(Options, EveryOptionIsTakenInBothSpellings) {
     EXPECT_EQ(o->start.humidity, 9950);
     EXPECT_EQ(o->link, "/tmp/ttyHT");
     EXPECT_EQ(o->device, "/dev/ttyUSB0");
+    EXPECT_EQ(o->tap, "/tmp/ttyHT-tap");
+    EXPECT_EQ(o->tapBatch, 16ms);
     EXPECT_EQ(o->seed, 99u);
     EXPECT_TRUE(o->steady && o->lineTime && o->verbose);
     EXPECT_DOUBLE_EQ(o->faults.dropShare, 0.1);
@@ -92,6 +99,10 @@ TEST(Options, NonsenseIsRefusedWithTheOptionNamedAndWhatItTakes) {
         {{"--late", "-5"}, "0 to 3600000"},
         {{"--vanish-after", "0"}, "1 or more"},
         {{"--link="}, "a path"},
+        {{"--tap="}, "a path"},
+        {{"--tap-batch", "1001", "--tap", "/tmp/t"}, "0 to 1000"},
+        {{"--tap-batch", "16"}, "needs --tap"},
+        {{"--tap", "/tmp/t", "--link=/tmp/t"}, "the same path"},
         {{"--steady=yes"}, "no value"},
         {{"--verbose=0"}, "no value"},
         {{"--colour"}, "not expected"},
@@ -155,9 +166,10 @@ TEST(Options, HelpIsAskedForWithEitherSpelling) {
 TEST(Options, HelpNamesEveryOption) {
     const std::string help = usageText();
     for (const char* name :
-         {"--device", "--link", "--line-time", "--address", "--baud", "--temperature", "--humidity",
-          "--steady", "--seed", "--drop", "--corrupt-crc", "--truncate", "--late", "--late-share",
-          "--flood", "--vanish-after", "--verbose", "--help"})
+         {"--device",       "--link",     "--line-time", "--address",    "--baud",
+          "--temperature",  "--humidity", "--steady",    "--seed",       "--drop",
+          "--corrupt-crc",  "--truncate", "--late",      "--late-share", "--flood",
+          "--vanish-after", "--tap",      "--tap-batch", "--verbose",    "--help"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
@@ -199,7 +211,7 @@ TEST(Options, TheManualPageDescribesExactlyTheOptionsTheHelpLists) {
     std::stringstream manual;
     manual << file.rdbuf();
     const std::set<std::string> help = helpOptions(usageText());
-    EXPECT_EQ(help.size(), 22u);
+    EXPECT_EQ(help.size(), 24u);
     EXPECT_EQ(manualOptions(manual.str()), help);
 }
 

@@ -1,6 +1,7 @@
 // Runs the real ht2207k-sim on a pseudo-terminal and talks to it through its link, as the
 // tool does. Every wait is bounded; each test stops exactly the process it started.
 
+#include "master_port.h"
 #include "sim/rtu_slave.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,16 @@ using namespace ht2207k::sim;
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
+using sim_test::Bytes;
+using sim_test::Clock;
+using sim_test::pollFor;
+using sim_test::Port;
 namespace fs = std::filesystem;
 
 const Bytes kReadFive{0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9};
 constexpr auto kStartWait = 10s;
 constexpr auto kReplyWait = 3s;
 constexpr auto kSilenceWait = 400ms; // far longer than any reply takes on a pty
-
-int pollFor(int fd, Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
-}
 
 // One ht2207k-sim process with its stdout on a pipe.
 class Simulator {
@@ -108,49 +105,6 @@ private:
     int m_out = -1;
     std::string m_stdout;
     std::optional<int> m_status;
-};
-
-// The master's end, opened through the link the way the tool opens COM1.
-class Port {
-public:
-    explicit Port(const fs::path& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY)) {}
-    ~Port() { closePort(); }
-    bool isOpen() const { return m_fd >= 0; }
-    void closePort() {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-    }
-
-    bool setBaud(speed_t speed) {
-        termios tio{};
-        if (tcgetattr(m_fd, &tio) != 0)
-            return false;
-        cfmakeraw(&tio);
-        cfsetispeed(&tio, speed);
-        cfsetospeed(&tio, speed);
-        return tcsetattr(m_fd, TCSANOW, &tio) == 0 && tcflush(m_fd, TCIOFLUSH) == 0;
-    }
-
-    // Sends a request and collects what comes back until `expected` bytes are in or the wait
-    // is over.
-    Bytes ask(const Bytes& request, std::size_t expected, std::chrono::milliseconds wait) {
-        if (write(m_fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-            return {};
-        Bytes got;
-        const Clock::time_point deadline = Clock::now() + wait;
-        while (got.size() < expected && pollFor(m_fd, deadline) > 0) {
-            std::uint8_t buffer[256];
-            const ssize_t n = read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
-
-private:
-    int m_fd = -1;
 };
 
 class SimulatorOnPty : public ::testing::Test {

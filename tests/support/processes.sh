@@ -75,6 +75,13 @@ start_simulator() {
     pty=$(sed -n 's/^ht2207k-sim: serving \([^ ]*\) .*/\1/p' "$work/sim.log")
 }
 
+# sensor_addresses N: the simulator's options for N sensors, addresses 1 to N, in the array
+# $sensor_options.
+sensor_addresses() {
+    sensor_options=()
+    for a in $(seq "$1"); do sensor_options+=(--address "$a"); done
+}
+
 # holds PID FILE: whether the running process PID has FILE open.
 holds() {
     kill -0 "$1" 2>/dev/null || return 1

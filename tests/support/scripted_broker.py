@@ -10,7 +10,8 @@ listens, and serves every connection by MODE:
   half-open       accepts the first CONNECT, answers its CONNACK and then never reads or
                   writes on it again nor closes it; serves every later connection normally.
 
-Each CONNECT and PUBLISH it read is appended to RECORD as a line of JSON. It ends on SIGTERM.
+Each CONNECT, PUBLISH and PINGREQ it read is appended to RECORD as a line of JSON. It ends on
+SIGTERM.
 """
 
 import json
@@ -122,6 +123,7 @@ def serve(conn, mode, path):
                     granted += b"\x01"
                 conn.sendall(bytes([0x90, 2 + len(granted)]) + mid.to_bytes(2, "big") + granted)
             elif packet == 12:  # PINGREQ
+                record(path, {"pingreq": {}})
                 conn.sendall(bytes([0xD0, 0]))
             elif packet == 14:  # DISCONNECT
                 return
