@@ -1,24 +1,18 @@
 #include "outputs/notice.h"
 
-#include <cstdio>
-
 namespace ht2207k::outputs {
 
 namespace {
-NoticeSink g_sink = nullptr;
+EventSink g_sink = nullptr;
 } // namespace
 
-void setNoticeSink(NoticeSink sink) {
+void setEventSink(EventSink sink) {
     g_sink = sink;
 }
 
-void notice(const std::string& text) {
-    if (g_sink) {
-        g_sink(text);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+void notice(const OutputEvent& event) {
+    if (g_sink)
+        g_sink(event);
 }
 
 } // namespace ht2207k::outputs
