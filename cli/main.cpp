@@ -5,7 +5,7 @@
 #include "cli/output_event_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 #include "outputs/standard_output.h"
 
 #include <csignal>

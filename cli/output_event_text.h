@@ -1,7 +1,7 @@
 #pragma once
 
 #include "outputs/link_cause.h"
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "outputs/mqtt_link.h"
 
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 
 #include <mosquitto.h>
 

@@ -1,6 +1,6 @@
 #include "outputs/reading_output.h"
 
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 #include "outputs/readings_file.h"
 #include "outputs/standard_output.h"
 #include "outputs/utf8_text.h"

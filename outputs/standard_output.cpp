@@ -1,6 +1,6 @@
 #include "outputs/standard_output.h"
 
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 
 namespace ht2207k::outputs {
 
