@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/stop_signal.h"
+#include "line/net_address.h"
 #include "outputs/secret_text.h"
 #include "serial/com_numbers.h"
 #include "serial/port_access.h"
@@ -50,8 +51,10 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
             return error;
         }
     }
-    // Checked before the lock and the open: a console keeps its settings and gets no byte.
-    if (!options.force && isConsoleDevice(error.device)) {
+    // Checked before the lock and the open: a console keeps its settings and gets no byte. A
+    // server's network port is no device of this machine.
+    const bool network = isNetworkPort(options.port);
+    if (!network && !options.force && isConsoleDevice(error.device)) {
         error.kind = PortError::Line;
         error.line.kind = LineError::Console;
         return error;
@@ -61,7 +64,8 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;
-    noteAccess(error);
+    if (!network)
+        noteAccess(error);
     return error;
 }
 
