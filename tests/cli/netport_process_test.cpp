@@ -187,8 +187,10 @@ TEST_F(NetworkLine, ARefusedServerIsAPortThatDoesNotOpen) {
 TEST_F(NetworkLine, AWatchPicksUpAgainWhenTheServerIsBack) {
     for (const LineCase& c : kLines) {
         const std::string url = c.telnet ? telnetUrl() : rawUrl();
-        ChildProcess watch(HT2207K_CLI_PATH,
-                           {"-p", url, "-b", c.baud, "-f", "json", "watch", "-i", "100"});
+        // No retry: the first request after the server went must find the connection gone,
+        // not wait its timeout out.
+        ChildProcess watch(HT2207K_CLI_PATH, {"-p", url, "-b", c.baud, "-r", "0", "-f", "json",
+                                              "watch", "-i", "100"});
         ASSERT_TRUE(watch.waitForOutput("\n", kRunWait)) << c.name << ": " << watch.err();
         ASSERT_TRUE(m_server.stop());
         ASSERT_TRUE(watch.waitForError("ht2207k-cli: cannot open " + url +
@@ -196,6 +198,8 @@ TEST_F(NetworkLine, AWatchPicksUpAgainWhenTheServerIsBack) {
                                        kRunWait))
             << c.name << ": " << watch.err();
         EXPECT_NE(watch.err().find("the connection to " + url + " was lost"), std::string::npos)
+            << c.name << ": " << watch.err();
+        EXPECT_EQ(watch.err().find("no valid reply"), std::string::npos)
             << c.name << ": " << watch.err();
         const std::size_t before = linesOf(watch.out()).size();
         ASSERT_TRUE(startServer());
