@@ -6,6 +6,7 @@
 #include "childprocess.h"
 #include "json_reading.h"
 #include "loopback_server.h"
+#include "output_text.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr auto kStartWait = 10s;
 constexpr auto kRunWait = 60s;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The simulator's values: -0.01 °C is 0xFFFF on the wire, a Telnet IAC twice in each reply.
 constexpr double kTemperature = -0.01;
