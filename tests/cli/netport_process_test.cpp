@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -127,6 +128,20 @@ TEST_F(NetworkLine, ReadAndWatchGiveTheSensorsValuesOverBothKinds) {
             EXPECT_TRUE(isJsonReading(row, 1, kTemperature, kHumidity, 0, 0, baud))
                 << c.name << ": " << row;
     }
+}
+
+TEST_F(NetworkLine, TheLineIsLabelledHostAndPortInTheCharactersALabelCarries) {
+    const Finished read = cli({"-p", rawUrl(), "-f", "influx", "read"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    // measurement,tag=value,... fields time: the tags before the first space.
+    std::istringstream tags(read.out.substr(0, read.out.find(' ')));
+    std::vector<std::string> fields;
+    for (std::string f; std::getline(tags, f, ',');)
+        fields.push_back(f);
+    EXPECT_NE(
+        std::find(fields.begin(), fields.end(), "port=127-0-0-1-" + std::to_string(m_rawPort)),
+        fields.end())
+        << read.out;
 }
 
 TEST_F(NetworkLine, Rfc2217SetsTheServersLineToTheRateAndRawTcpLeavesItsOwn) {
