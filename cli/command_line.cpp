@@ -34,6 +34,7 @@ Examples:
   ht2207k-cli -p /dev/ttyUSB0 find
   ht2207k-cli -a 7 calibrate --temperature 23.40 --humidity 51.0
   ht2207k-cli set temperature-offset -0.25
+  ht2207k-cli -p /dev/ttyUSB1 -f json monitor -o bus.json
 )";
 
 // The global options' raw texts, checked once CLI11 has split the command line.
@@ -185,7 +186,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                                          addFindOptions(app),
                                          addCalibrateOptions(app),
                                          addUnpublishOptions(app, mqtt),
-                                         addMarkDownOptions(app, watch)};
+                                         addMarkDownOptions(app, watch),
+                                         addMonitorOptions(app)};
     // Set after the verbs, which would inherit it: the exit statuses once, in the top help.
     app.footer(kFooter);
 
