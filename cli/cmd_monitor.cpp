@@ -67,7 +67,7 @@ private:
     static std::chrono::system_clock::time_point wallClockOf(BusClock::time_point time) {
         return std::chrono::system_clock::now() -
                std::chrono::duration_cast<std::chrono::system_clock::duration>(BusClock::now() -
-                                                                                time);
+                                                                               time);
     }
 
     Format m_format;
@@ -86,8 +86,10 @@ int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor) {
     serial::RowFile file;
     if (!monitor.file.empty()) {
         const Format format = options.format;
-        const serial::FileError refused = file.open(
-            monitor.file, [format](const serial::FileEnds& ends) { return isMonitorFile(ends, format); });
+        const serial::FileError refused =
+            file.open(monitor.file, [format](const serial::FileEnds& ends) {
+                return isMonitorFile(ends, format);
+            });
         if (!refused.ok()) {
             printError(framesFileErrorText(monitor.file, refused));
             return kExitUsage;

@@ -48,7 +48,17 @@ struct UnpublishOptions {
 };
 
 struct Invocation {
-    enum Verb { Ports, Read, Watch, Set, Find, Calibrate, Unpublish, MarkDown, Monitor } verb = Read;
+    enum Verb {
+        Ports,
+        Read,
+        Watch,
+        Set,
+        Find,
+        Calibrate,
+        Unpublish,
+        MarkDown,
+        Monitor
+    } verb = Read;
     GlobalOptions global;
     WatchOptions watch;
     SetOptions set;

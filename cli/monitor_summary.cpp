@@ -36,7 +36,8 @@ BusClock::duration percentile(std::vector<BusClock::duration> times, double shar
     if (times.empty())
         return {};
     std::ranges::sort(times);
-    const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
     return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
 }
 

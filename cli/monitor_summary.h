@@ -12,8 +12,8 @@ namespace ht2207k::cli {
 // What monitor heard of each address, for its summary at the end.
 struct HeardAddress {
     long requests = 0;
-    long replies = 0;    // replies and exceptions
-    long answered = 0;   // of them, those paired with a request heard before
+    long replies = 0;  // replies and exceptions
+    long answered = 0; // of them, those paired with a request heard before
     std::vector<line::BusClock::duration> responseTimes; // where the batches showed one
     long lost() const { return requests - answered; }
 };

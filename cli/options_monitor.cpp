@@ -22,10 +22,9 @@ VerbOptions addMonitorOptions(CLI::App& app) {
         "monitor", "listen to a bus another master drives, through a second adapter: every "
                    "request and reply heard, until the count or Ctrl-C; nothing is sent and the "
                    "port is not locked; a summary at the end");
-    t->countGiven = monitor
-                        ->add_option("-n,--count", t->count,
-                                     "frames to print (garbage included), then stop")
-                        ->type_name("FRAMES");
+    t->countGiven =
+        monitor->add_option("-n,--count", t->count, "frames to print (garbage included), then stop")
+            ->type_name("FRAMES");
     monitor->add_option("-o,--output", t->file, "also append the frames to FILE")
         ->type_name("FILE");
     return {monitor, [t](Invocation& inv, ValueChecks& c) {

@@ -3,8 +3,8 @@
 #include "line/line_error.h"
 
 #include <chrono>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

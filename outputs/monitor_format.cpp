@@ -97,7 +97,8 @@ std::string jsonFrame(const HeardFrame& heard, const std::string& time) {
     nlohmann::ordered_json object;
     object[kTime] = time;
     object[kKind] = frameKindName(f.kind);
-    object[kAddress] = garbage ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.address);
+    object[kAddress] =
+        garbage ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.address);
     object[kFunction] =
         garbage ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.function);
     object[kStart] = optionalJson(range.start);
@@ -180,8 +181,7 @@ std::string textFrame(const HeardFrame& heard, const std::string& time) {
 std::optional<SensorReading> decodedReading(const HeardFrame& heard) {
     const BusFrame& f = heard.frame;
     if (f.kind != BusFrameKind::Reply || f.function != kReadFunction || !heard.request ||
-        heard.request->start != kRegTemperature ||
-        heard.request->count != kReadingRegisterCount ||
+        heard.request->start != kRegTemperature || heard.request->count != kReadingRegisterCount ||
         f.words.size() != static_cast<std::size_t>(kReadingRegisterCount))
         return std::nullopt;
     return decodeReading(std::span<const std::uint16_t, kReadingRegisterCount>(
@@ -232,8 +232,8 @@ bool isMonitorFile(const serial::FileEnds& ends, Format format) {
     case Format::Influx:
         break;
     }
-    for (const std::string_view kind : {" request address ", " reply address ",
-                                        " exception address ", " garbage "})
+    for (const std::string_view kind :
+         {" request address ", " reply address ", " exception address ", " garbage "})
         if (ends.lastLine.find(kind) != std::string::npos)
             return true;
     return false;
