@@ -215,6 +215,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, MonitorNoise,
                              return info.param.name;
                          });
 
+// A cut reply is the last thing on the bus: it comes out as garbage while the bus is quiet,
+// not only when more bytes come.
+TEST(Monitor, TheLastBytesBeforeAQuietBusComeOutWithoutWaitingForMore) {
+    BusWithTap bus;
+    ASSERT_EQ(bus.start({"--address", "1", "--steady", "--truncate", "1"}), "");
+    const auto monitor = startMonitor(bus.tap, {"-n", "2"}, HT2207K_CLI_PATH, {"-f", "json"});
+    ASSERT_TRUE(monitor);
+    const Finished watch =
+        runProgram(HT2207K_CLI_PATH, {"-p", bus.link, "-t", "100", "-r", "0", "watch", "-n", "1"});
+    ASSERT_EQ(watch.status, 4) << watch.err;
+    ASSERT_EQ(monitor->waitExit(10s), 0) << monitor->out() << monitor->err();
+    const std::vector<json> frames = jsonFrames(monitor->out());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].at("kind"), "request");
+    EXPECT_EQ(frames[1].at("kind"), "garbage");
+    EXPECT_NE(monitor->err().find("address 1: 1 request, 0 replies, 1 lost"), std::string::npos)
+        << monitor->err();
+}
+
 TEST(Monitor, APortThatGoesAwayEndsItWithThePortsStatus) {
     BusWithTap bus;
     ASSERT_EQ(bus.start({"--address", "1"}), "");
