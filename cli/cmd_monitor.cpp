@@ -14,12 +14,14 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ht2207k::cli {
 
 using namespace line;
 using namespace outputs;
+using namespace modbus;
 
 namespace {
 
@@ -33,6 +35,59 @@ BusClock::duration quietAfter(const BusFramerSettings& settings) {
            std::chrono::milliseconds(1);
 }
 
+constexpr std::uint8_t kReadFunction = 0x03;
+constexpr std::uint8_t kWriteFunction = 0x06;
+
+HeardFrame::Kind kindOf(BusFrameKind kind) {
+    switch (kind) {
+    case BusFrameKind::Request:
+        return HeardFrame::Request;
+    case BusFrameKind::Reply:
+        return HeardFrame::Reply;
+    case BusFrameKind::Exception:
+        return HeardFrame::Exception;
+    case BusFrameKind::Garbage:
+        break;
+    }
+    return HeardFrame::Garbage;
+}
+
+std::chrono::system_clock::time_point wallClockOf(BusClock::time_point time) {
+    return std::chrono::system_clock::now() -
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(BusClock::now() - time);
+}
+
+// A frame as it is printed: a reply with its request's registers, and its reading when the
+// request read registers 0..4.
+HeardFrame heardFrame(const BusFrame& f, const BusFrame* request) {
+    HeardFrame heard{wallClockOf(f.time), kindOf(f.kind), f.bytes, f.address, f.function};
+    heard.exceptionCode = f.exceptionCode;
+    heard.crcOk = f.crcOk;
+    heard.gap = f.gap;
+    heard.responseTime = f.responseTime;
+    if (f.kind == BusFrameKind::Garbage)
+        return heard;
+    if (f.kind == BusFrameKind::Request)
+        request = &f;
+    if (request && request->function == kReadFunction) {
+        heard.start = request->start;
+        heard.count = request->count;
+    } else if (request && request->function == kWriteFunction) {
+        heard.start = request->registerNumber;
+        heard.count = 1;
+    }
+    if (f.kind == BusFrameKind::Reply && f.function == kReadFunction)
+        heard.values = f.words;
+    else if (f.kind != BusFrameKind::Exception && f.function == kWriteFunction)
+        heard.values = {f.value};
+    if (f.kind == BusFrameKind::Reply && f.function == kReadFunction && request &&
+        request->start == kRegTemperature && request->count == kReadingRegisterCount &&
+        f.words.size() == static_cast<std::size_t>(kReadingRegisterCount))
+        heard.decoded = decodeReading(std::span<const std::uint16_t, kReadingRegisterCount>(
+            f.words.data(), kReadingRegisterCount));
+    return heard;
+}
+
 // The frames printed and appended, the requests kept for their replies, and the counts.
 class FramePrinter {
 public:
@@ -42,11 +97,11 @@ public:
     // False once the count is reached or standard output took no more.
     bool print(const BusFrame& frame) {
         m_tally.add(frame);
-        HeardFrame heard{wallClockOf(frame.time), frame, std::nullopt};
+        const bool paired =
+            frame.answers && m_lastRequest && m_lastRequest->number == *frame.answers;
+        const HeardFrame heard = heardFrame(frame, paired ? &*m_lastRequest : nullptr);
         if (frame.kind == BusFrameKind::Request)
             m_lastRequest = frame;
-        else if (frame.answers && m_lastRequest && m_lastRequest->number == *frame.answers)
-            heard.request = m_lastRequest;
         std::string text;
         if (m_format == Format::Csv && !m_headerDone) {
             text = monitorCsvHeader() + "\n";
@@ -64,12 +119,6 @@ public:
     long lostInFile() const { return m_lostInFile; }
 
 private:
-    static std::chrono::system_clock::time_point wallClockOf(BusClock::time_point time) {
-        return std::chrono::system_clock::now() -
-               std::chrono::duration_cast<std::chrono::system_clock::duration>(BusClock::now() -
-                                                                               time);
-    }
-
     Format m_format;
     long m_limit;
     serial::RowFile* m_file;

@@ -11,29 +11,12 @@
 namespace ht2207k::outputs {
 
 using namespace modbus;
-using line::BusFrame;
-using line::BusFrameKind;
 
 namespace {
 
-constexpr std::uint8_t kReadFunction = 0x03;
-constexpr std::uint8_t kWriteFunction = 0x06;
-
 // A duration in hundredths of a millisecond, as the numbers are printed.
-int hundredthsOfMs(line::BusClock::duration d) {
+int hundredthsOfMs(std::chrono::steady_clock::duration d) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 10);
-}
-
-std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    for (const std::uint8_t b : bytes) {
-        std::array<char, 4> two{};
-        std::snprintf(two.data(), two.size(), "%02X", b);
-        if (!out.empty())
-            out += ' ';
-        out += two.data();
-    }
-    return out;
 }
 
 std::string hexByte(std::uint8_t b) {
@@ -42,32 +25,11 @@ std::string hexByte(std::uint8_t b) {
     return two.data();
 }
 
-// The register range a frame names: its own for a request, its request's for a reply.
-struct Range {
-    std::optional<int> start, count;
-};
-Range rangeOf(const HeardFrame& heard) {
-    const BusFrame& f = heard.frame;
-    const BusFrame* request = f.kind == BusFrameKind::Request ? &f
-                              : heard.request                 ? &*heard.request
-                                                              : nullptr;
-    if (f.kind == BusFrameKind::Garbage || !request)
-        return {};
-    if (request->function == kReadFunction)
-        return {request->start, request->count};
-    if (request->function == kWriteFunction)
-        return {request->registerNumber, 1};
-    return {};
-}
-
-// The words a frame carries: a reply's registers, a write's value.
-std::vector<std::uint16_t> valuesOf(const BusFrame& f) {
-    if (f.kind == BusFrameKind::Reply && f.function == kReadFunction)
-        return f.words;
-    if ((f.kind == BusFrameKind::Request || f.kind == BusFrameKind::Reply) &&
-        f.function == kWriteFunction)
-        return {f.value};
-    return {};
+std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (const std::uint8_t b : bytes)
+        out += (out.empty() ? "" : " ") + hexByte(b);
+    return out;
 }
 
 std::string valuesText(const std::vector<std::uint16_t>& values) {
@@ -81,19 +43,18 @@ nlohmann::ordered_json optionalJson(const std::optional<int>& n) {
     return n ? nlohmann::ordered_json(*n) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json msJson(const std::optional<line::BusClock::duration>& d) {
+nlohmann::ordered_json msJson(const std::optional<std::chrono::steady_clock::duration>& d) {
     return d ? hundredthsJson(hundredthsOfMs(*d)) : nlohmann::ordered_json(nullptr);
 }
 
-std::string msText(const std::optional<line::BusClock::duration>& d) {
+std::string msText(const std::optional<std::chrono::steady_clock::duration>& d) {
     return d ? hundredthsText(hundredthsOfMs(*d)) : "";
 }
 
 std::string jsonFrame(const HeardFrame& heard, const std::string& time) {
     using namespace schema;
-    const BusFrame& f = heard.frame;
-    const bool garbage = f.kind == BusFrameKind::Garbage;
-    const Range range = rangeOf(heard);
+    const HeardFrame& f = heard;
+    const bool garbage = f.kind == HeardFrame::Garbage;
     nlohmann::ordered_json object;
     object[kTime] = time;
     object[kKind] = frameKindName(f.kind);
@@ -101,10 +62,10 @@ std::string jsonFrame(const HeardFrame& heard, const std::string& time) {
         garbage ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.address);
     object[kFunction] =
         garbage ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.function);
-    object[kStart] = optionalJson(range.start);
-    object[kCount] = optionalJson(range.count);
-    object[kValues] = valuesOf(f);
-    if (const std::optional<SensorReading> r = decodedReading(heard)) {
+    object[kStart] = optionalJson(f.start);
+    object[kCount] = optionalJson(f.count);
+    object[kValues] = f.values;
+    if (const std::optional<SensorReading>& r = f.decoded) {
         nlohmann::ordered_json decoded;
         decoded[kTemperature] = hundredthsJson(r->temperatureHundredths);
         decoded[kHumidity] = hundredthsJson(r->humidityHundredths);
@@ -123,15 +84,14 @@ std::string jsonFrame(const HeardFrame& heard, const std::string& time) {
 }
 
 std::string csvFrame(const HeardFrame& heard, const std::string& time) {
-    const BusFrame& f = heard.frame;
-    const bool garbage = f.kind == BusFrameKind::Garbage;
-    const Range range = rangeOf(heard);
+    const HeardFrame& f = heard;
+    const bool garbage = f.kind == HeardFrame::Garbage;
     const auto number = [](const std::optional<int>& n) { return n ? std::to_string(*n) : ""; };
     std::string row = time + "," + std::string(frameKindName(f.kind)) + "," +
                       (garbage ? "" : std::to_string(f.address)) + "," +
-                      (garbage ? "" : std::to_string(f.function)) + "," + number(range.start) +
-                      "," + number(range.count) + "," + valuesText(valuesOf(f)) + ",";
-    if (const std::optional<SensorReading> r = decodedReading(heard))
+                      (garbage ? "" : std::to_string(f.function)) + "," + number(f.start) + "," +
+                      number(f.count) + "," + valuesText(f.values) + ",";
+    if (const std::optional<SensorReading>& r = f.decoded)
         row += hundredthsText(r->temperatureHundredths) + "," +
                hundredthsText(r->humidityHundredths) + "," +
                hundredthsText(r->temperatureOffsetHundredths) + "," +
@@ -144,18 +104,17 @@ std::string csvFrame(const HeardFrame& heard, const std::string& time) {
 
 std::string textFrame(const HeardFrame& heard, const std::string& time) {
     using namespace schema;
-    const BusFrame& f = heard.frame;
+    const HeardFrame& f = heard;
     std::string line = time + " " + std::string(frameKindName(f.kind));
-    if (f.kind == BusFrameKind::Garbage) {
+    if (f.kind == HeardFrame::Garbage) {
         line += " " + std::to_string(f.bytes.size()) + " bytes: " + hexBytes(f.bytes);
     } else {
         line += " address " + std::to_string(f.address) + " function " + hexByte(f.function);
-        const Range range = rangeOf(heard);
-        if (f.kind == BusFrameKind::Request && range.start)
-            line += " start " + std::to_string(*range.start);
-        if (f.kind == BusFrameKind::Request && f.function == kReadFunction)
-            line += " count " + std::to_string(*range.count);
-        if (const std::optional<SensorReading> r = decodedReading(heard)) {
+        if (f.kind == HeardFrame::Request && f.start)
+            line += " start " + std::to_string(*f.start);
+        if (f.kind == HeardFrame::Request && f.function == 0x03 && f.count)
+            line += " count " + std::to_string(*f.count);
+        if (const std::optional<SensorReading>& r = f.decoded) {
             const std::string celsius = " " + std::string(kTemperatureUnit);
             const std::string rh = " " + std::string(kHumidityUnit);
             line += ": temperature " + hundredthsText(r->temperatureHundredths) + celsius +
@@ -163,10 +122,10 @@ std::string textFrame(const HeardFrame& heard, const std::string& time) {
                     hundredthsText(r->temperatureOffsetHundredths) + celsius + " / " +
                     hundredthsText(r->humidityOffsetHundredths) + rh + ", baud " +
                     std::to_string(r->baud);
-        } else if (f.kind == BusFrameKind::Exception) {
+        } else if (f.kind == HeardFrame::Exception) {
             line += " code " + std::to_string(f.exceptionCode);
-        } else if (const std::vector<std::uint16_t> values = valuesOf(f); !values.empty()) {
-            line += " values " + valuesText(values);
+        } else if (!f.values.empty()) {
+            line += " values " + valuesText(f.values);
         }
     }
     if (f.gap)
@@ -178,25 +137,15 @@ std::string textFrame(const HeardFrame& heard, const std::string& time) {
 
 } // namespace
 
-std::optional<SensorReading> decodedReading(const HeardFrame& heard) {
-    const BusFrame& f = heard.frame;
-    if (f.kind != BusFrameKind::Reply || f.function != kReadFunction || !heard.request ||
-        heard.request->start != kRegTemperature || heard.request->count != kReadingRegisterCount ||
-        f.words.size() != static_cast<std::size_t>(kReadingRegisterCount))
-        return std::nullopt;
-    return decodeReading(std::span<const std::uint16_t, kReadingRegisterCount>(
-        f.words.data(), kReadingRegisterCount));
-}
-
-std::string_view frameKindName(BusFrameKind kind) {
+std::string_view frameKindName(HeardFrame::Kind kind) {
     switch (kind) {
-    case BusFrameKind::Request:
+    case HeardFrame::Request:
         return "request";
-    case BusFrameKind::Reply:
+    case HeardFrame::Reply:
         return "reply";
-    case BusFrameKind::Exception:
+    case HeardFrame::Exception:
         return "exception";
-    case BusFrameKind::Garbage:
+    case HeardFrame::Garbage:
         break;
     }
     return "garbage";

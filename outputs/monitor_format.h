@@ -1,6 +1,5 @@
 #pragma once
 
-#include "line/bus_framer.h"
 #include "modbus/sensor_registers.h"
 #include "outputs/format.h"
 #include "serial/row_file.h"
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ht2207k::outputs {
 
@@ -16,17 +16,23 @@ namespace ht2207k::outputs {
 // JSON object (JSON Lines), its reading in the readings' own names and numbers.
 
 struct HeardFrame {
+    enum Kind { Request, Reply, Exception, Garbage };
     std::chrono::system_clock::time_point time; // the wall clock when its first byte came
-    line::BusFrame frame;
-    // A reply or exception: the request it answers, when that was heard.
-    std::optional<line::BusFrame> request;
+    Kind kind = Garbage;
+    std::vector<std::uint8_t> bytes; // as they came, CRC included
+    std::uint8_t address = 0;
+    std::uint8_t function = 0; // with the exception bit for an exception
+    // The registers named: a request's own, a reply's request's when that was heard.
+    std::optional<int> start, count;
+    std::vector<std::uint16_t> values; // a reply's words, a write's value
+    std::uint8_t exceptionCode = 0;
+    bool crcOk = false;
+    std::optional<modbus::SensorReading> decoded; // a reply to a read of registers 0..4
+    std::optional<std::chrono::steady_clock::duration> gap, responseTime;
 };
 
-// A reply to a read of registers 0..4 of a sensor: the reading it carries.
-std::optional<modbus::SensorReading> decodedReading(const HeardFrame& heard);
-
 // "request", "reply", "exception", "garbage".
-std::string_view frameKindName(line::BusFrameKind kind);
+std::string_view frameKindName(HeardFrame::Kind kind);
 
 // The line for one frame, without its newline; Influx is not a frame's format (text instead).
 std::string formatFrame(const HeardFrame& heard, Format format);
