@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/mqtt_setup.h"
+#include "cli/output_event_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 #include "outputs/mqtt_link.h"
@@ -76,11 +77,11 @@ int runUnpublish(const GlobalOptions& options, const UnpublishOptions& unpublish
     settings.caFile = unpublish.mqtt.caFile;
     // Not the gateway's own id, which a broker would push off should it still run.
     settings.clientId = mqttClientId(*line) + "-unpublish";
-    if (const std::string cause = link.start(
+    if (const LinkCause cause = link.start(
             settings,
             {[&] { clearing.connected(); }, {}, [&](int mid) { clearing.published(mid); }, {}});
-        !cause.empty()) {
-        printError("--mqtt: " + cause);
+        cause.kind != LinkCause::None) {
+        printError("--mqtt: " + linkCauseText(cause));
         return kExitUsage;
     }
     const bool done = clearing.waitUntilDone();

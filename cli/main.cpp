@@ -2,9 +2,10 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/output_event_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 #include "outputs/standard_output.h"
 
 #include <csignal>
@@ -52,7 +53,8 @@ int main(int argc, char* argv[]) {
     // so the watch ends as a stop does: summary, lock released, the outputs told.
     std::signal(SIGPIPE, SIG_IGN);
     // What the outputs say while they run reads as the rest of the program's messages.
-    ht2207k::outputs::setNoticeSink(printError);
+    ht2207k::outputs::setEventSink(
+        [](const ht2207k::outputs::OutputEvent& event) { printError(outputEventText(event)); });
     const ParsedCommandLine parsed =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.out.empty())

@@ -2,6 +2,7 @@
 
 #include "cli/error_text.h"
 #include "cli/mqtt_setup.h"
+#include "cli/output_event_text.h"
 #include "cli/session.h"
 #include "outputs/mqtt_output.h"
 #include "outputs/prometheus_file.h"
@@ -71,8 +72,8 @@ std::unique_ptr<GatewayOutputs> watchOutputs(const GlobalOptions& options,
         setup.expireAfterSeconds = std::max(60, 3 * (watch.intervalMs / 1000 + 1));
         setup.version = HT2207K_VERSION;
         auto mqtt = std::make_unique<MqttOutput>(setup);
-        if (const std::string cause = mqtt->start(); !cause.empty())
-            return mqttRefused("--mqtt: " + cause);
+        if (const LinkCause cause = mqtt->start(); cause.kind != LinkCause::None)
+            return mqttRefused("--mqtt: " + linkCauseText(cause));
         outputs->add(std::move(mqtt));
     }
     return outputs;

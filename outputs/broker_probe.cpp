@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -27,16 +26,20 @@ std::string numericAddress(const addrinfo& a) {
     return text;
 }
 
-// Empty when the address took the connection, else the cause; "" with `stopped` set on a stop.
-std::string tryAddress(const addrinfo& a, std::chrono::milliseconds limit,
-                       const std::function<bool()>& stopping, bool& stopped) {
+LinkCause systemCause(int error) {
+    return {.kind = LinkCause::System, .error = error};
+}
+
+// None when the address took the connection, else the cause; None with `stopped` set on a stop.
+LinkCause tryAddress(const addrinfo& a, std::chrono::milliseconds limit,
+                     const std::function<bool()>& stopping, bool& stopped) {
     const int fd = socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
     if (fd < 0)
-        return std::strerror(errno);
-    std::string cause;
+        return systemCause(errno);
+    LinkCause cause;
     if (connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
         if (errno != EINPROGRESS) {
-            cause = std::strerror(errno);
+            cause = systemCause(errno);
         } else {
             const auto until = Clock::now() + limit;
             pollfd p{fd, POLLOUT, 0};
@@ -53,11 +56,11 @@ std::string tryAddress(const addrinfo& a, std::chrono::milliseconds limit,
             int error = 0;
             socklen_t size = sizeof error;
             if (stopped)
-                cause.clear();
+                cause = {};
             else if (ready <= 0)
-                cause = "no answer within " + std::to_string(limit.count() / 1000) + " s";
+                cause = {.kind = LinkCause::NoAnswer, .time = limit};
             else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-                cause = std::strerror(error ? error : errno);
+                cause = systemCause(error ? error : errno);
         }
     }
     close(fd);
@@ -75,25 +78,25 @@ BrokerProbe probeBroker(const std::string& host, int port, std::chrono::millisec
     addrinfo* found = nullptr;
     if (const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
         rc != 0) {
-        probe.failure = "cannot resolve " + host + ": " + gai_strerror(rc);
+        probe.failure = {.kind = LinkCause::Unresolved, .code = rc, .host = host};
         return probe;
     }
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
             continue;
         bool stopped = false;
-        const std::string cause = tryAddress(*a, perAddress, stopping, stopped);
+        const LinkCause cause = tryAddress(*a, perAddress, stopping, stopped);
         if (stopped)
             break;
-        if (cause.empty()) {
+        if (cause.kind == LinkCause::None) {
             probe.answered = BrokerProbe::Address{a->ai_family, numericAddress(*a)};
             break;
         }
-        probe.refusals.push_back(numericAddress(*a) + ": " + cause);
+        probe.refusals.push_back({numericAddress(*a), cause});
     }
     freeaddrinfo(found);
     if (!probe.answered && !probe.refusals.empty())
-        probe.failure = "no address of " + host + " takes the connection";
+        probe.failure = {.kind = LinkCause::NoAddressAnswers, .host = host};
     return probe;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outputs/link_cause.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -15,9 +17,14 @@ struct BrokerProbe {
         int family = 0;      // AF_INET or AF_INET6
         std::string numeric; // "127.0.0.1", "::1"
     };
+    struct Refusal {
+        std::string numeric; // the address tried
+        LinkCause cause;     // System or NoAnswer
+        bool operator==(const Refusal&) const = default;
+    };
     std::optional<Address> answered;
-    std::vector<std::string> refusals; // "ADDRESS: cause", in the order tried
-    std::string failure;               // the name does not resolve, or no address answered
+    std::vector<Refusal> refusals; // in the order tried
+    LinkCause failure;             // Unresolved, NoAddressAnswers, or None
 };
 
 // Each try is bounded by `perAddress`; `stopping` is asked every few tens of ms, and a true

@@ -1,6 +1,6 @@
 #include "outputs/mqtt_link.h"
 
-#include "outputs/notice.h"
+#include "outputs/output_event.h"
 
 #include <mosquitto.h>
 
@@ -52,12 +52,19 @@ std::string brokerName(const MqttBroker& b) {
     return (b.tls ? "mqtts://" : "mqtt://") + b.host + ":" + std::to_string(b.port);
 }
 
-std::string causeOf(int rc, int error) {
+LinkCause causeOf(int rc, int error) {
     if (rc == MOSQ_ERR_ERRNO)
-        return std::strerror(error);
+        return {.kind = LinkCause::System, .error = error};
     if (rc == MOSQ_ERR_KEEPALIVE)
-        return "did not answer the keepalive";
-    return mosquitto_strerror(rc);
+        return {.kind = LinkCause::Keepalive, .code = rc};
+    return {.kind = LinkCause::Mosquitto, .code = rc};
+}
+
+OutputEvent brokerEvent(OutputEvent::Kind kind, const MqttBroker& broker) {
+    OutputEvent event;
+    event.kind = kind;
+    event.subject = brokerName(broker);
+    return event;
 }
 
 } // namespace
@@ -74,25 +81,25 @@ MqttLink::~MqttLink() {
         ::close(m_probeDone);
 }
 
-std::string MqttLink::start(const Settings& settings, Events events) {
+LinkCause MqttLink::start(const Settings& settings, Events events) {
     m_settings = settings;
     m_events = std::move(events);
     for (const auto step : {&MqttLink::makeClient, &MqttLink::useCredentials, &MqttLink::useTls})
-        if (const std::string cause = (this->*step)(); !cause.empty())
+        if (const LinkCause cause = (this->*step)(); cause.kind != LinkCause::None)
             return cause;
     useWill();
     listen();
     m_probeDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_probeDone < 0)
-        return std::string("cannot make an event descriptor: ") + std::strerror(errno);
+        return {.kind = LinkCause::NoEventFd, .error = errno};
     beginTry();
     return {};
 }
 
-std::string MqttLink::makeClient() {
+LinkCause MqttLink::makeClient() {
     m_client = mosquitto_new(m_settings.clientId.c_str(), true, this);
     if (!m_client)
-        return "libmosquitto cannot make a client";
+        return {.kind = LinkCause::NoClient};
     // What is handed to libmosquitto is bounded by its user (MqttOutput's window of readings,
     // unpublish's clears), and its acknowledgements are read only as often as the program's
     // waits get round to the link: libmosquitto's own limit of 20 in flight would hold the
@@ -102,24 +109,24 @@ std::string MqttLink::makeClient() {
     return {};
 }
 
-std::string MqttLink::useCredentials() {
+LinkCause MqttLink::useCredentials() {
     const MqttBroker& b = m_settings.broker;
     if (b.user.empty())
         return {};
     const char* password = m_settings.password ? m_settings.password->c_str() : nullptr;
     if (mosquitto_username_pw_set(m_client, b.user.c_str(), password) != MOSQ_ERR_SUCCESS)
-        return "libmosquitto refuses the user name";
+        return {.kind = LinkCause::UserRefused};
     return {};
 }
 
-std::string MqttLink::useTls() {
+LinkCause MqttLink::useTls() {
     if (!m_settings.broker.tls)
         return {};
     const char* file = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
     const char* folder = file ? nullptr : "/etc/ssl/certs";
     if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
         rc != MOSQ_ERR_SUCCESS)
-        return std::string("cannot use the CA certificates: ") + mosquitto_strerror(rc);
+        return {.kind = LinkCause::CaCertificates, .code = rc};
     // The broker's certificate must chain to those CAs and name the host.
     mosquitto_tls_opts_set(m_client, kVerifyPeer, nullptr, nullptr);
     mosquitto_tls_insecure_set(m_client, false);
@@ -164,8 +171,9 @@ void MqttLink::onConnack(int rc) {
     // Answered, yes or no: the wait for the answer is over.
     m_answerBy = Clock::time_point::max();
     if (rc != 0) {
-        notice("mqtt: " + brokerName(m_settings.broker) +
-               " refuses the connection: " + mosquitto_connack_string(rc));
+        OutputEvent refused = brokerEvent(OutputEvent::BrokerRefuses, m_settings.broker);
+        refused.code = rc;
+        notice(refused);
         return;
     }
     m_state = State::Connected;
@@ -173,7 +181,7 @@ void MqttLink::onConnack(int rc) {
     m_heard = m_read = Clock::now();
     m_pinged = {};
     m_connected = true;
-    notice("mqtt: connected to " + brokerName(m_settings.broker));
+    notice(brokerEvent(OutputEvent::BrokerConnected, m_settings.broker));
     if (m_events.connected)
         m_events.connected();
 }
@@ -241,11 +249,15 @@ void MqttLink::endProbe() {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_probeDone, &count, sizeof count);
     m_probe.join();
-    const MqttBroker& b = m_settings.broker;
-    for (const std::string& refusal : m_probed.refusals)
-        if (!m_lastRefusals.contains(refusal))
-            notice("mqtt: " + brokerName(b) + ": " + refusal);
-    m_lastRefusals = {m_probed.refusals.begin(), m_probed.refusals.end()};
+    for (const BrokerProbe::Refusal& refusal : m_probed.refusals)
+        if (std::find(m_lastRefusals.begin(), m_lastRefusals.end(), refusal) ==
+            m_lastRefusals.end()) {
+            OutputEvent refused = brokerEvent(OutputEvent::AddressRefuses, m_settings.broker);
+            refused.address = refusal.numeric;
+            refused.cause = refusal.cause;
+            notice(refused);
+        }
+    m_lastRefusals = m_probed.refusals;
     if (!m_probed.answered)
         return endTry(m_probed.failure);
     if (m_connectRc != MOSQ_ERR_SUCCESS)
@@ -256,14 +268,18 @@ void MqttLink::endProbe() {
 }
 
 // The try is over, the cause said once while it lasts; the next one after the back-off.
-void MqttLink::endTry(const std::string& cause) {
+void MqttLink::endTry(const LinkCause& cause) {
     if (m_connected) {
         m_connected = false;
-        m_lastCause.clear();
+        m_lastCause = {};
     }
-    if (cause != m_lastCause)
-        notice("mqtt: " + brokerName(m_settings.broker) + ": " + cause +
-               "; trying again, after 1 s up to every 60 s");
+    if (cause != m_lastCause) {
+        OutputEvent failed = brokerEvent(OutputEvent::TryFailed, m_settings.broker);
+        failed.cause = cause;
+        failed.after = kFirstDelay;
+        failed.longest = kLongestDelay;
+        notice(failed);
+    }
     m_lastCause = cause;
     m_state = State::Waiting;
     m_retryAt = Clock::now() + m_delay;
@@ -340,20 +356,18 @@ void MqttLink::serveSocket(short revents) {
 void MqttLink::checkTimes(Clock::time_point now) {
     if (m_state == State::Answering && now >= m_answerBy) {
         sayGoodbye();
-        return endTry("accepted the connection but did not answer it within " +
-                      std::to_string(connackWait().count()) + " s");
+        return endTry({.kind = LinkCause::NoConnack, .time = connackWait()});
     }
     if (m_state == State::Connected && now >= silenceDue())
         dropSilent();
 }
 
 void MqttLink::dropSilent() {
-    const int halves = m_settings.keepaliveSeconds * 3;
     // No goodbye: the broker, if it is there at all, is to send the Last Will.
     ::shutdown(mosquitto_socket(m_client), SHUT_RDWR);
     mosquitto_loop_read(m_client, 1);
-    endTry("sent nothing for " + std::to_string(halves / 2) + (halves % 2 ? ".5" : "") +
-           " s, 1.5 keepalives; the connection is taken as lost");
+    endTry({.kind = LinkCause::Silent,
+            .time = std::chrono::milliseconds(m_settings.keepaliveSeconds * 1500LL)});
 }
 
 // The keepalive check is due a keepalive after libmosquitto last sent or read a packet, as

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto; // libmosquitto's client, kept out of every other file
 
@@ -44,9 +44,9 @@ public:
     MqttLink(const MqttLink&) = delete;
     MqttLink& operator=(const MqttLink&) = delete;
 
-    // Sets the client up and starts the first try. Empty on success, else the cause (a TLS
+    // Sets the client up and starts the first try. None on success, else the cause (a TLS
     // file that cannot be read, a client that cannot be made).
-    std::string start(const Settings& settings, Events events);
+    LinkCause start(const Settings& settings, Events events);
     // Queues a message with QoS 1 while connected; its id, or nothing when not connected or
     // libmosquitto refused it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
@@ -61,9 +61,9 @@ private:
     enum class State { Idle, Probing, Answering, Connected, Waiting, Stopped };
 
     // start's steps.
-    std::string makeClient();
-    std::string useCredentials();
-    std::string useTls();
+    LinkCause makeClient();
+    LinkCause useCredentials();
+    LinkCause useTls();
     void useWill();
     void listen();
 
@@ -71,7 +71,7 @@ private:
     void beginTry();
     void probeAndConnect();
     void endProbe();
-    void endTry(const std::string& cause);
+    void endTry(const LinkCause& cause);
 
     // The connection's steps, each time the waits serve it.
     void serveSocket(short revents);
@@ -93,8 +93,8 @@ private:
     std::chrono::seconds m_delay{1};
     Clock::time_point m_retryAt{}, m_answerBy{};
     bool m_connected = false; // since the last break, for its message
-    std::string m_lastCause;  // of the try before, said once while it lasts
-    std::set<std::string> m_lastRefusals;
+    LinkCause m_lastCause;    // of the try before, said once while it lasts
+    std::vector<BrokerProbe::Refusal> m_lastRefusals;
 
     // libmosquitto's own clock of the link, as its log tells it: when it last sent a packet,
     // last read one, last sent a ping, and when it last did its keepalive check.

@@ -1,7 +1,6 @@
 #include "outputs/mqtt_output.h"
 
 #include "outputs/mqtt_messages.h"
-#include "outputs/notice.h"
 #include "outputs/wait_source.h"
 
 #include <algorithm>
@@ -25,7 +24,7 @@ MqttOutput::MqttOutput(Setup setup)
     }
 }
 
-std::string MqttOutput::start() {
+LinkCause MqttOutput::start() {
     MqttLink::Settings settings;
     settings.broker = m_setup.options.broker;
     settings.password = m_setup.password;

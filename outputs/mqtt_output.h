@@ -32,7 +32,7 @@ public:
     explicit MqttOutput(Setup setup);
 
     // Starts connecting; empty on success, else the cause.
-    std::string start();
+    LinkCause start();
 
     bool write(const StampedReading& reading) override;
     void cycleDone(const LineStatus& line) override;

@@ -1,12 +1,11 @@
 #include "outputs/reading_output.h"
 
-#include "outputs/json_text.h"
+#include "outputs/output_event.h"
 #include "outputs/readings_file.h"
 #include "outputs/standard_output.h"
 #include "outputs/utf8_text.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace ht2207k::outputs {
@@ -32,11 +31,13 @@ void ReadingOutput::toFile(const std::string& rows, long count) {
     const long taken = long(m_file.appendRows(rows));
     if (taken == count)
         return;
-    if (m_lost == 0)
-        std::fprintf(stderr,
-                     "ht2207k-cli: cannot write to %s: %s; the readings still go to "
-                     "standard output\n",
-                     m_filePath.c_str(), std::strerror(errno));
+    if (m_lost == 0) {
+        OutputEvent lost;
+        lost.kind = OutputEvent::ReadingsFileLost;
+        lost.subject = m_filePath;
+        lost.error = errno;
+        notice(lost);
+    }
     m_lost += count - taken;
 }
 
@@ -59,10 +60,10 @@ bool ReadingOutput::writeLine(const std::string& line, const std::string& csvHea
 bool ReadingOutput::write(const StampedReading& reading) {
     if (m_format == Format::Influx && !m_tagNoted && influxTagReplaces(reading.port)) {
         m_tagNoted = true;
-        std::fprintf(stderr,
-                     "ht2207k-cli: the port's name %s has control characters or bytes that are "
-                     "not UTF-8, which no influx tag carries; its port tag has U+FFFD for them\n",
-                     jsonText(validUtf8(reading.port)).c_str());
+        OutputEvent replaced;
+        replaced.kind = OutputEvent::InfluxTagReplaced;
+        replaced.subject = reading.port;
+        notice(replaced);
     }
     const std::string line = formatReading(reading, m_format);
     if (m_file.isOpen()) {

@@ -1,8 +1,9 @@
 #include "outputs/standard_output.h"
 
+#include "outputs/output_event.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace ht2207k::outputs {
@@ -13,9 +14,12 @@ bool g_lost = false;
 
 // Reported once: a watch whose output is gone would otherwise say so at every reading.
 void lost(int cause) {
-    if (!g_lost)
-        std::fprintf(stderr, "ht2207k-cli: cannot write to standard output: %s\n",
-                     std::strerror(cause));
+    if (!g_lost) {
+        OutputEvent event;
+        event.kind = OutputEvent::StandardOutputLost;
+        event.error = cause;
+        notice(event);
+    }
     g_lost = true;
 }
 

@@ -92,6 +92,20 @@ bool running(long pid) {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
+// The names our programs write: ht2207k-cli's PortLock, and the window's QLockFile (Qt's
+// application name, the window's file name). Both hold the flock as long as the lock.
+bool ourProgram(const std::string& program) {
+    return program == "ht2207k-cli" || program == "ht2207k";
+}
+
+// Tried and let go at once: a flock kept here would fail a racer's takeover.
+bool flockFree(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return false;
+    ::flock(fd, LOCK_UN);
+    return true;
+}
+
 LockProblem::Kind kindOf(mode_t mode) {
     if (S_ISFIFO(mode))
         return LockProblem::Fifo;
@@ -217,9 +231,12 @@ Look look(const std::string& file) {
         seen.problem.host = info->host;
         return seen;
     }
-    // A pid now another program's is gone too.
+    // A pid now another program's is gone too. So is one of ours without its flock: its pid
+    // has gone since to another process of that name, or to one this user cannot see (a
+    // killed gateway, pids reused). Other programs' locks may have no flock.
     const std::string now = programOf(info->pid);
-    if (running(info->pid) && (info->program.empty() || now.empty() || now == info->program)) {
+    if (running(info->pid) && (info->program.empty() || now.empty() || now == info->program) &&
+        !(ourProgram(info->program) && flockFree(seen.fd.get()))) {
         seen.problem.code = LockProblem::InUse;
         return seen;
     }

@@ -165,7 +165,41 @@ std::optional<LockProblem> createLock(const std::string& folder, const std::stri
     return taken;
 }
 
+// Removes the stale lock `seen` judged: under its flock, and only the file judged, as a racer
+// may have put its own in place. Nothing when the name is to be judged again; else what holds.
+std::optional<LockProblem> removeStale(Look& seen, const std::string& folder,
+                                       const std::string& file) {
+    LockProblem busy = seen.problem;
+    busy.code = LockProblem::InUse;
+    // A flock still held is a live holder after all (one in another pid namespace, say).
+    if (::flock(seen.fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return busy;
+    struct stat now {};
+    if (::lstat(file.c_str(), &now) != 0 || !sameFile(now, seen.dev, seen.ino))
+        return std::nullopt;
+    if (::unlink(file.c_str()) != 0) {
+        if (errno == EROFS)
+            return folderProblem(folder, errno);
+        seen.problem.error = errno;
+        return seen.problem; // the dead holder's, to be removed by someone who may
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+LockProblem clearStaleLock(const std::string& path) {
+    const std::string file = portLockPath(resolvedDevice(path));
+    const std::string folder = lockFolder();
+    for (int round = 0; round < 8; ++round) {
+        Look seen = look(file);
+        if (!seen.stale)
+            break;
+        if (std::optional<LockProblem> stop = removeStale(seen, folder, file))
+            return *stop;
+    }
+    return lockProblem(path);
+}
 
 LockProblem PortLock::take(const std::string& path) {
     const std::string file = portLockPath(resolvedDevice(path));
@@ -194,19 +228,8 @@ LockProblem PortLock::take(const std::string& path) {
             return seen.problem;
         busy = seen.problem;
         busy.code = LockProblem::InUse;
-        // A flock still held is a live holder after all (one in another pid namespace, say).
-        if (::flock(seen.fd.get(), LOCK_EX | LOCK_NB) != 0)
-            return busy;
-        // Under its flock, and only the file judged: a racer may have put its own in place.
-        struct stat now {};
-        if (::lstat(file.c_str(), &now) != 0 || !sameFile(now, seen.dev, seen.ino))
-            continue;
-        if (::unlink(file.c_str()) != 0) {
-            if (errno == EROFS)
-                return folderProblem(folder, errno);
-            seen.problem.error = errno;
-            return seen.problem; // the dead holder's, to be removed by someone who may
-        }
+        if (std::optional<LockProblem> stop = removeStale(seen, folder, file))
+            return *stop;
     }
     return busy;
 }

@@ -29,6 +29,11 @@ std::string portLockPath(const std::string& device);
 // What stands in the way of locking the device `path` resolves to, without taking the lock.
 LockProblem lockProblem(const std::string& path);
 
+// lockProblem(), a stale lock removed first (under its flock, as take() removes it), for the
+// window, whose Qt SerialPort takes the lock itself: Qt takes a lock whose pid runs a program
+// of the name it names for live, though its flock be free.
+LockProblem clearStaleLock(const std::string& path);
+
 class PortLock {
 public:
     PortLock() = default;

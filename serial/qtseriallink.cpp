@@ -140,8 +140,9 @@ bool QtSerialLink::setPortOpen(bool open) {
     m_port.setFlowControl(QSerialPort::NoFlowControl);
 #ifndef Q_OS_WIN
     // Qt's lock reads a lock file it finds whole, and waits on it: a stranger's FIFO or link to
-    // /dev/zero in the lock folder would stop the window. Judged first, as ht2207k-cli does.
-    if (!lockProblem(QFile::encodeName(opened).toStdString()).ok())
+    // /dev/zero in the lock folder would stop the window. Judged first, as ht2207k-cli does,
+    // and a stale one removed as ht2207k-cli removes it.
+    if (!clearStaleLock(QFile::encodeName(opened).toStdString()).ok())
         return false;
 #endif
     if (!m_port.open(QIODevice::ReadWrite))

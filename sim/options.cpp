@@ -163,12 +163,8 @@ frame, as on a real bus. The start-up line lists every sensor:
 
 Exit status: 0 after a signal or --vanish-after, 1 when the line fails, 2 on bad usage.)";
 
-void defineOptions(CLI::App& app, Parsed& parsed) {
-    app.description(kDescription);
-    app.footer(kFooter);
-    app.get_formatter()->column_width(23);
-    Definer define(app, parsed);
-
+// The options of each group of --help, in its order.
+void defineLineOptions(Definer& define) {
     define.group("Line");
     define.path("--device", "a device path", &Options::device,
                 "serve this serial device instead of a new pseudo-terminal");
@@ -187,7 +183,9 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
     define.flag("--line-time", &Options::lineTime,
                 "delay each reply by the wire time of request and reply, and\npace the "
                 "tap's bytes as the wire carries them");
+}
 
+void defineSensorOptions(Definer& define) {
     define.group("Sensor");
     define.ranged<int>(
         "--address", "N", "an address from 1 to 250", kMinAddress, kMaxAddress,
@@ -226,7 +224,9 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
         "--seed", "N", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(),
         [](Parsed& p, std::uint64_t v) { p.options.seed = v; },
         "seed for the drift and the faults (default 1)");
+}
 
+void defineFaultOptions(Definer& define) {
     define.group("Faults (shares are fractions of the replies, from 0 = never to 1 = always)");
     define.share("--drop", &FaultOptions::dropShare, "send no reply");
     define.share("--corrupt-crc", &FaultOptions::corruptShare, "send the reply with a wrong CRC");
@@ -243,7 +243,16 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
         "--vanish-after", "N", "a count of 1 or more", 1, std::numeric_limits<long>::max(),
         [](Parsed& p, long v) { p.options.faults.vanishAfter = v; },
         "exit once N requests have arrived (the N-th still answered),\nas if unplugged");
+}
 
+void defineOptions(CLI::App& app, Parsed& parsed) {
+    app.description(kDescription);
+    app.footer(kFooter);
+    app.get_formatter()->column_width(23);
+    Definer define(app, parsed);
+    defineLineOptions(define);
+    defineSensorOptions(define);
+    defineFaultOptions(define);
     define.group("Other");
     define.flag("--verbose", &Options::verbose, "log every request and reply on stderr");
     app.set_help_flag("-h,--help", "show this text")->group("Other");

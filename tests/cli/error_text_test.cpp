@@ -4,13 +4,17 @@
 
 #include "cli/error_text.h"
 #include "cli/line_text.h"
+#include "cli/output_event_text.h"
 #include "cli/port_lock_text.h"
 #include "outputs/reading_format.h"
 
 #include <gtest/gtest.h>
+#include <mosquitto.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <netdb.h>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,21 @@ OutputError mqttError(const std::string& said) {
     e.mqtt = said;
     return e;
 }
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kBroker = "mqtt://broker.example:1883";
+
+OutputEvent tryFailed(LinkCause cause) {
+    return {.kind = OutputEvent::TryFailed,
+            .subject = kBroker,
+            .cause = cause,
+            .after = seconds(1),
+            .longest = seconds(60)};
+}
+
+const std::string kAgain = "; trying again, after 1 s up to every 60 s";
 
 const std::string kAppend = "--output: cannot append to /var/log/readings: ";
 const std::string kNotReadings = "/var/log/readings: not a file of readings in this format (";
@@ -212,6 +231,77 @@ std::vector<Worded> words() {
          "--prometheus: cannot write " + kProm +
              ": nothing written; it cannot be removed either (" + sys(EROFS) +
              "), trying every cycle"},
+        // Why the broker was not reached.
+        {"LinkNone", linkCauseText(LinkCause{}), ""},
+        {"LinkNoEventFd", linkCauseText({.kind = LinkCause::NoEventFd, .error = EMFILE}),
+         "cannot make an event descriptor: " + sys(EMFILE)},
+        {"LinkNoClient", linkCauseText({.kind = LinkCause::NoClient}),
+         "libmosquitto cannot make a client"},
+        {"LinkUserRefused", linkCauseText({.kind = LinkCause::UserRefused}),
+         "libmosquitto refuses the user name"},
+        {"LinkCaCertificates",
+         linkCauseText({.kind = LinkCause::CaCertificates, .code = MOSQ_ERR_INVAL}),
+         std::string("cannot use the CA certificates: ") + mosquitto_strerror(MOSQ_ERR_INVAL)},
+        {"LinkSystem", linkCauseText({.kind = LinkCause::System, .error = ECONNREFUSED}),
+         sys(ECONNREFUSED)},
+        {"LinkNoAnswer", linkCauseText({.kind = LinkCause::NoAnswer, .time = seconds(10)}),
+         "no answer within 10 s"},
+        {"LinkUnresolved",
+         linkCauseText(
+             {.kind = LinkCause::Unresolved, .code = EAI_NONAME, .host = "broker.example"}),
+         std::string("cannot resolve broker.example: ") + gai_strerror(EAI_NONAME)},
+        {"LinkNoAddressAnswers",
+         linkCauseText({.kind = LinkCause::NoAddressAnswers, .host = "localhost"}),
+         "no address of localhost takes the connection"},
+        {"LinkMosquitto", linkCauseText({.kind = LinkCause::Mosquitto, .code = MOSQ_ERR_CONN_LOST}),
+         mosquitto_strerror(MOSQ_ERR_CONN_LOST)},
+        {"LinkKeepalive", linkCauseText({.kind = LinkCause::Keepalive, .code = MOSQ_ERR_KEEPALIVE}),
+         "did not answer the keepalive"},
+        {"LinkNoConnack", linkCauseText({.kind = LinkCause::NoConnack, .time = seconds(4)}),
+         "accepted the connection but did not answer it within 4 s"},
+        {"LinkSilentWhole", linkCauseText({.kind = LinkCause::Silent, .time = milliseconds(6000)}),
+         "sent nothing for 6 s, 1.5 keepalives; the connection is taken as lost"},
+        {"LinkSilentHalf", linkCauseText({.kind = LinkCause::Silent, .time = milliseconds(7500)}),
+         "sent nothing for 7.5 s, 1.5 keepalives; the connection is taken as lost"},
+        // What the outputs tell during a watch.
+        {"EventBrokerConnected",
+         outputEventText({.kind = OutputEvent::BrokerConnected, .subject = kBroker}),
+         "mqtt: connected to " + kBroker},
+        {"EventBrokerRefuses",
+         outputEventText({.kind = OutputEvent::BrokerRefuses, .subject = kBroker, .code = 5}),
+         "mqtt: " + kBroker + " refuses the connection: " + mosquitto_connack_string(5)},
+        {"EventAddressRefuses",
+         outputEventText({.kind = OutputEvent::AddressRefuses,
+                          .subject = kBroker,
+                          .address = "::1",
+                          .cause = {.kind = LinkCause::System, .error = ECONNREFUSED}}),
+         "mqtt: " + kBroker + ": ::1: " + sys(ECONNREFUSED)},
+        {"EventAddressNoAnswer",
+         outputEventText({.kind = OutputEvent::AddressRefuses,
+                          .subject = kBroker,
+                          .address = "192.0.2.1",
+                          .cause = {.kind = LinkCause::NoAnswer, .time = seconds(10)}}),
+         "mqtt: " + kBroker + ": 192.0.2.1: no answer within 10 s"},
+        {"EventTryFailed",
+         outputEventText(tryFailed({.kind = LinkCause::NoAddressAnswers, .host = "localhost"})),
+         "mqtt: " + kBroker + ": no address of localhost takes the connection" + kAgain},
+        {"EventTryFailedSilent",
+         outputEventText(tryFailed({.kind = LinkCause::Silent, .time = milliseconds(4500)})),
+         "mqtt: " + kBroker +
+             ": sent nothing for 4.5 s, 1.5 keepalives; the connection is taken as lost" + kAgain},
+        {"EventReadingsFileLost",
+         outputEventText({.kind = OutputEvent::ReadingsFileLost,
+                          .subject = "/var/log/readings",
+                          .error = ENOSPC}),
+         "cannot write to /var/log/readings: " + sys(ENOSPC) +
+             "; the readings still go to standard output"},
+        {"EventInfluxTagReplaced",
+         outputEventText({.kind = OutputEvent::InfluxTagReplaced, .subject = "/dev/tty\x01\xff"}),
+         "the port's name \"/dev/tty\\u0001\uFFFD\" has control characters or bytes that are not "
+         "UTF-8, which no influx tag carries; its port tag has U+FFFD for them"},
+        {"EventStandardOutputLost",
+         outputEventText({.kind = OutputEvent::StandardOutputLost, .error = EPIPE}),
+         "cannot write to standard output: " + sys(EPIPE)},
         // The line's steps under -v.
         {"TraceSent",
          traceText(TraceEvent(TraceEvent::Sent, {0x01, 0x03, 0x00, 0x00, 0x00, 0x05, 0x85, 0xC9})),

@@ -24,6 +24,8 @@
 #include <memory>
 #include <poll.h>
 #include <pwd.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -201,6 +203,194 @@ TEST_F(LockFolder, ALockWhosePidNowRunsAnotherProgramIsStaleAndTakenOver) {
     EXPECT_FALSE(other.waitExit(0ms).has_value()) << "the other program was not to be touched";
 }
 
+// --- a lock whose pid runs again
+
+// What runs at the pid a planted lock names: ht2207k-cli (a watch on the fixture's line), the
+// window (on the same line), or a program of another name (sleep under the name minicom).
+enum class Holder { Cli, Window, Minicom };
+
+struct ReusedPid {
+    const char* name;
+    Holder holder;
+    std::string program; // the lock file's program line
+    bool flocked;        // the test holds the lock file's flock
+    bool asNobody;       // the CLI runs as nobody, who cannot see what the pid runs
+    bool takenOver;      // else refused as in use by the pid
+};
+
+std::vector<ReusedPid> reusedPids() {
+    return {
+        {"ours, without its flock", Holder::Cli, "ht2207k-cli", false, false, true},
+        {"the window's, without its flock", Holder::Window, "ht2207k", false, false, true},
+        {"ours, a pid this user cannot see, without its flock", Holder::Cli, "ht2207k-cli", false,
+         true, true},
+        {"ours, under its flock", Holder::Cli, "ht2207k-cli", true, false, false},
+        {"the window's, under its flock", Holder::Window, "ht2207k", true, false, false},
+        // Another program's lock may have no flock: its pid's program is the holder.
+        {"minicom's, without a flock", Holder::Minicom, "minicom", false, false, false},
+    };
+}
+
+class ReusedPidLock : public LockFolder {
+protected:
+    void SetUp() override {
+        LockFolder::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_second.start(HT2207K_SIM_PATH, ::testing::TempDir()), "");
+        m_secondLock = ht2207k::serial::portLockPath(m_second.device);
+    }
+
+    // The holder, running and named as it is to run; nothing (and a failure) when it is not.
+    std::unique_ptr<ChildProcess> startHolder(Holder holder) const {
+        std::unique_ptr<ChildProcess> started;
+        std::string exe;
+        if (holder == Holder::Cli) {
+            started = std::make_unique<ChildProcess>(
+                HT2207K_CLI_PATH, std::vector<std::string>{"-p", m_device, "watch", "-i", "50"});
+            if (!started->waitForOutput(" baud 9600\n", kStartWait))
+                return failed("the watch did not start: " + started->err());
+            exe = "ht2207k-cli";
+        } else if (holder == Holder::Window) {
+            started = std::make_unique<ChildProcess>(
+                HT2207K_APP_PATH, std::vector<std::string>{},
+                std::vector<std::string>{"HT2207K_COM1=" + m_device, "QT_QPA_PLATFORM=offscreen",
+                                         "HOME=" + m_dir.string(),
+                                         "XDG_RUNTIME_DIR=" + m_dir.string()});
+            if (!waitUntil([&] { return holdsOpen(started->pid(), m_device); }))
+                return failed("the window did not open its COM1: " + started->err());
+            exe = "ht2207k";
+        } else {
+            const fs::path minicom = m_dir / "minicom";
+            fs::copy_file("/bin/sleep", minicom, fs::copy_options::overwrite_existing);
+            started =
+                std::make_unique<ChildProcess>(minicom.string(), std::vector<std::string>{"60"});
+            exe = "minicom";
+        }
+        const std::string link = "/proc/" + std::to_string(started->pid()) + "/exe";
+        const auto runs = [&] {
+            std::error_code ignored;
+            return fs::read_symlink(link, ignored).filename() == exe;
+        };
+        if (!waitUntil(runs))
+            return failed("pid " + std::to_string(started->pid()) + " does not run " + exe);
+        return started;
+    }
+    static std::unique_ptr<ChildProcess> failed(const std::string& why) {
+        ADD_FAILURE() << why;
+        return nullptr;
+    }
+
+    // The second line's lock, naming `pid` and `program` on this host, owned by `owner`.
+    void plant(int pid, const std::string& program, uid_t owner) const {
+        std::ofstream(m_secondLock) << pid << "\n" << program << "\n" << hostName() << "\n";
+        ASSERT_EQ(chown(m_secondLock.c_str(), owner, -1), 0);
+    }
+
+    // The pid and program lines of the second line's lock.
+    std::pair<std::string, std::string> secondLockHolder() const {
+        std::ifstream file(m_secondLock);
+        std::string pid, program;
+        std::getline(file, pid);
+        std::getline(file, program);
+        return {pid, program};
+    }
+
+    SimOnPty m_second;
+    std::string m_secondLock;
+};
+
+TEST_F(ReusedPidLock, OursWithoutItsFlockIsTakenOverThoughItsPidRunsAProgramOfThatName) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(m_second.device.c_str(), nobody->pw_uid, -1), 0);
+    for (const ReusedPid& lock : reusedPids()) {
+        SCOPED_TRACE(lock.name);
+        const std::unique_ptr<ChildProcess> holder = startHolder(lock.holder);
+        ASSERT_NE(holder, nullptr);
+        const uid_t owner = lock.asNobody ? nobody->pw_uid : 0;
+        const auto asUser = [&](std::vector<std::string> args) {
+            if (lock.asNobody)
+                args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                           "--clear-groups"});
+            return args;
+        };
+        // The CLI on the second line.
+        const auto cli = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {HT2207K_CLI_PATH, "-p", m_second.device});
+            return asUser(args);
+        };
+        const std::string inUse =
+            "in use by " + lock.program + " (pid " + std::to_string(holder->pid()) + ")";
+
+        plant(holder->pid(), lock.program, owner);
+        ASSERT_FALSE(HasFatalFailure());
+        // The flock a live holder of ours keeps.
+        const int held = lock.flocked ? ::open(m_secondLock.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (lock.flocked) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+        }
+        // ports judges the lock without taking it, as the window's tooltip does.
+        const Ending list =
+            runToEnd(asUser({HT2207K_CLI_PATH, "ports"}), {"HT2207K_COM1=" + m_second.device});
+        std::istringstream lines(list.out);
+        std::string com1;
+        std::getline(lines, com1);
+        EXPECT_EQ(com1, "COM1\t" + m_second.device + (lock.takenOver ? "" : ": " + inUse))
+            << list.err;
+        const Ending read = runToEnd(cli({"-f", "csv", "read"}));
+        if (held >= 0)
+            ::close(held);
+        EXPECT_TRUE(read.byItself) << read.err;
+        if (lock.takenOver) {
+            EXPECT_EQ(read.status, 0) << read.err;
+            EXPECT_EQ(std::count(read.out.begin(), read.out.end(), '\n'), 2)
+                << "the header and a reading: " << read.out;
+            EXPECT_EQ(read.err.find("in use"), std::string::npos) << read.err;
+            EXPECT_FALSE(fs::exists(m_secondLock)) << "taken over and let go";
+
+            // While it holds the port, the lock is the new holder's.
+            plant(holder->pid(), lock.program, owner);
+            const std::vector<std::string> args = cli({"watch", "-i", "50"});
+            ChildProcess watch(args.front(), {args.begin() + 1, args.end()});
+            EXPECT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
+            EXPECT_EQ(secondLockHolder(),
+                      std::make_pair(std::to_string(watch.pid()), std::string("ht2207k-cli")));
+            watch.signal(SIGINT);
+            EXPECT_EQ(watch.waitExit(kEndWait), 0) << watch.err();
+
+            // The window takes it over too, though Qt's own lock would take it for live.
+            plant(holder->pid(), lock.program, owner);
+            const std::vector<std::string> app = asUser({HT2207K_APP_PATH});
+            ChildProcess window(app.front(), {app.begin() + 1, app.end()},
+                                {"HT2207K_COM1=" + m_second.device, "QT_QPA_PLATFORM=offscreen",
+                                 "HOME=" + m_dir.string(), "XDG_RUNTIME_DIR=" + m_dir.string()});
+            EXPECT_TRUE(waitUntil([&] { return holdsOpen(window.pid(), m_second.device); }))
+                << "the window did not open its COM1: " << window.err();
+            EXPECT_EQ(secondLockHolder().first, std::to_string(window.pid()));
+            window.signal(SIGTERM);
+            EXPECT_TRUE(window.waitExit(kStartWait).has_value());
+            // Ended by a signal, it left the line exclusive (TIOCEXCL), which a pseudo-terminal
+            // keeps: cleared for the next case's other user.
+            const int line = ::open(m_second.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            EXPECT_GE(line, 0) << std::strerror(errno);
+            ht2207k::serial::clearExclusive(line);
+            if (line >= 0)
+                ::close(line);
+        } else {
+            EXPECT_EQ(read.status, 3) << read.err;
+            EXPECT_NE(read.err.find("the port is " + inUse), std::string::npos) << read.err;
+            EXPECT_EQ(read.out, "");
+            EXPECT_TRUE(fs::exists(m_secondLock)) << "a live holder's lock was removed";
+        }
+        EXPECT_FALSE(holder->waitExit(0ms).has_value()) << "the holder was not to be touched";
+        holder->signal(lock.holder == Holder::Cli ? SIGINT : SIGTERM);
+        EXPECT_TRUE(holder->waitExit(kStartWait).has_value());
+        std::error_code ignored;
+        fs::remove(m_secondLock, ignored);
+    }
+}
+
 TEST_F(LockFolder, AReadOnlyLockFolderRefusesThePortWithTheReason) {
     ASSERT_EQ(::mount(nullptr, "/run/lock", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
@@ -222,6 +412,9 @@ TEST_F(LockFolder, SixProcessesRacingForAStaleLockNeverHoldItTogether) {
     const std::string device = "/dev/ttyHTRACE"; // named only: nobody opens it
     const std::string lockFile = ht2207k::serial::portLockPath(device);
     const std::string marker = (m_dir / "holder").string();
+    // Started before the racers' pipes, which it is not to inherit.
+    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_device, "watch", "-i", "50"});
+    ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
     int done[2];
     ASSERT_EQ(pipe(done), 0);
     std::vector<int> go;
@@ -261,34 +454,53 @@ TEST_F(LockFolder, SixProcessesRacingForAStaleLockNeverHoldItTogether) {
     }
     ::close(done[1]);
 
-    int together = 0, errors = 0, untaken = 0;
+    // Whose pid the stale lock names: one that is gone, or a live ht2207k-cli's, not the one
+    // that holds the lock's flock.
     pid_t gone = deadPid();
-    for (int round = 0; round < kRounds; ++round) {
-        if (::kill(gone, 0) == 0)
-            gone = deadPid();
-        std::ofstream(lockFile) << gone << "\nht2207k-cli\n" << hostName() << "\n";
-        for (const int fd : go)
-            ASSERT_EQ(::write(fd, "g", 1), 1);
-        int held = 0;
-        for (int answers = 0; answers < kRacers; ++answers) {
-            pollfd ready{done[0], POLLIN, 0};
-            ASSERT_EQ(poll(&ready, 1, 10000), 1) << "a racer did not answer in round " << round;
-            char result;
-            ASSERT_EQ(::read(done[0], &result, 1), 1);
-            together += result == 'X';
-            errors += result == 'E';
-            held += result == 'H';
+    const std::vector<std::pair<const char*, std::function<pid_t()>>> holders{
+        {"a pid that is gone",
+         [&] {
+             if (::kill(gone, 0) == 0)
+                 gone = deadPid();
+             return gone;
+         }},
+        {"a live ht2207k-cli's pid", [&] { return pid_t(watch.pid()); }},
+    };
+    struct Count {
+        int together = 0, errors = 0, untaken = 0;
+    };
+    std::vector<Count> counts(holders.size());
+    for (std::size_t h = 0; h < holders.size(); ++h) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::ofstream(lockFile) << holders[h].second() << "\nht2207k-cli\n"
+                                    << hostName() << "\n";
+            for (const int fd : go)
+                ASSERT_EQ(::write(fd, "g", 1), 1);
+            int held = 0;
+            for (int answers = 0; answers < kRacers; ++answers) {
+                pollfd ready{done[0], POLLIN, 0};
+                ASSERT_EQ(poll(&ready, 1, 10000), 1)
+                    << "a racer did not answer in round " << round << ", " << holders[h].first;
+                char result;
+                ASSERT_EQ(::read(done[0], &result, 1), 1);
+                counts[h].together += result == 'X';
+                counts[h].errors += result == 'E';
+                held += result == 'H';
+            }
+            counts[h].untaken += held == 0;
         }
-        untaken += held == 0;
     }
     for (const int fd : go)
         ::close(fd);
     for (const pid_t pid : racers)
         waitpid(pid, nullptr, 0);
     ::close(done[0]);
-    EXPECT_EQ(together, 0) << "rounds in which two held the lock at once";
-    EXPECT_EQ(errors, 0) << "tries that failed for another reason than a holder";
-    EXPECT_EQ(untaken, 0) << "rounds in which nobody took the stale lock over";
+    for (std::size_t h = 0; h < holders.size(); ++h) {
+        SCOPED_TRACE(holders[h].first);
+        EXPECT_EQ(counts[h].together, 0) << "rounds in which two held the lock at once";
+        EXPECT_EQ(counts[h].errors, 0) << "tries that failed for another reason than a holder";
+        EXPECT_EQ(counts[h].untaken, 0) << "rounds in which nobody took the stale lock over";
+    }
     EXPECT_FALSE(fs::exists(lockFile));
 }
 
