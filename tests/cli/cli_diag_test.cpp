@@ -138,6 +138,29 @@ TEST_F(CliDiag, TheMedianResponseIsTheWireTimeOnAHealthyLine) {
     EXPECT_NE(text.out.find("the line is healthy"), std::string::npos) << text.out;
 }
 
+TEST_F(CliDiag, StrayBytesAreGarbageAndAnswersNearTheDefaultTimeoutAreSlow) {
+    const struct {
+        std::vector<std::string> sim;
+        const char* timeout;
+        const char* requests;
+        const char* finding;
+    } cases[] = {
+        // Bursts of random bytes between and into the replies.
+        {{"--flood", "20"}, "50", "20", "garbage"},
+        // Each reply within a long -t, but at 84 % of the default one.
+        {{"--late", "420"}, "1000", "3", "slow_turnaround"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(startSim(c.sim));
+        const Finished run = diag({"-t", c.timeout, "-f", "json", "diag", "-n", c.requests});
+        ASSERT_TRUE(run.status.has_value()) << run.err;
+        EXPECT_EQ(*run.status, 6) << run.err;
+        const json report = reportOf(run);
+        EXPECT_TRUE(codesOf(report).contains(c.finding)) << c.finding << ": " << run.out;
+        m_sim.reset();
+    }
+}
+
 TEST_F(CliDiag, APortHeldByAWatchNamesTheWatchAndItsPid) {
     ASSERT_TRUE(startSim());
     ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50"});
