@@ -40,6 +40,8 @@ int run(const Invocation& inv) {
         return runUnpublish(inv.global, inv.unpublish);
     case Invocation::MarkDown:
         return runMarkDown(inv.global, inv.watch);
+    case Invocation::Diag:
+        return runDiag(inv.global, inv.diag);
     }
     return kExitUsage;
 }

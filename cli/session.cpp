@@ -37,7 +37,7 @@ void printError(const std::string& message) {
     std::fflush(stderr);
 }
 
-PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
+PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace watch) {
     PortError error;
     error.port = options.port;
     error.device = options.port;
@@ -56,8 +56,15 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
         error.line.kind = LineError::Console;
         return error;
     }
-    error.line = line.open({error.device, options.baud, options.timeoutMs, options.rs485,
-                            options.verbose ? Trace(printTrace) : Trace(), stopFd()});
+    Trace trace = options.verbose ? Trace(printTrace) : Trace();
+    if (watch)
+        trace = [watch = std::move(watch), print = std::move(trace)](const TraceEvent& event) {
+            watch(event);
+            if (print)
+                print(event);
+        };
+    error.line = line.open(
+        {error.device, options.baud, options.timeoutMs, options.rs485, std::move(trace), stopFd()});
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;
