@@ -38,6 +38,10 @@ struct CalibrateOptions {
     int samples = 5;
 };
 
+struct DiagOptions {
+    long requests = 200;
+};
+
 struct MonitorOptions {
     long frames = 0; // frames to print, garbage included; 0: until Ctrl-C or SIGTERM
     std::string file;
@@ -57,6 +61,7 @@ struct Invocation {
         Calibrate,
         Unpublish,
         MarkDown,
+        Diag,
         Monitor
     } verb = Read;
     GlobalOptions global;
@@ -65,6 +70,7 @@ struct Invocation {
     FindOptions find;
     CalibrateOptions calibrate;
     UnpublishOptions unpublish;
+    DiagOptions diag;
     MonitorOptions monitor;
 };
 

@@ -42,6 +42,8 @@ int run(const Invocation& inv) {
         return runMonitor(inv.global, inv.monitor);
     case Invocation::MarkDown:
         return runMarkDown(inv.global, inv.watch);
+    case Invocation::Diag:
+        return runDiag(inv.global, inv.diag);
     }
     return kExitUsage;
 }

@@ -76,12 +76,19 @@ PortError listenPortError(const GlobalOptions& options, ListenPort& port, std::s
     return error;
 }
 
-PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
+PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace watch) {
     PortError error = resolvedPort(options);
     if (!error.ok())
         return error;
-    error.line = line.open({error.device, options.baud, options.timeoutMs, options.rs485,
-                            options.verbose ? Trace(printTrace) : Trace(), stopFd()});
+    Trace trace = options.verbose ? Trace(printTrace) : Trace();
+    if (watch)
+        trace = [watch = std::move(watch), print = std::move(trace)](const TraceEvent& event) {
+            watch(event);
+            if (print)
+                print(event);
+        };
+    error.line = line.open(
+        {error.device, options.baud, options.timeoutMs, options.rs485, std::move(trace), stopFd()});
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;

@@ -15,8 +15,9 @@ namespace ht2207k::cli {
 void printError(const std::string& message);
 
 // Opens the port of -p at the options' rate, COMn resolved anew each time (an adapter plugged
-// back in may be another device node).
-PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line);
+// back in may be another device node). `watch` sees each step of the line too, -v or not.
+PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line,
+                        line::Trace watch = {});
 // Opens -p's port to listen only (monitor): no lock, nothing sent; `device` the one it names.
 PortError listenPortError(const GlobalOptions& options, line::ListenPort& port,
                           std::string& device);

@@ -47,6 +47,7 @@ VerbOptions addWatchOptions(CLI::App& app, const MqttBrokerTexts& mqtt);
 VerbOptions addSetOptions(CLI::App& app);
 VerbOptions addFindOptions(CLI::App& app);
 VerbOptions addCalibrateOptions(CLI::App& app);
+VerbOptions addDiagOptions(CLI::App& app);
 VerbOptions addMonitorOptions(CLI::App& app);
 VerbOptions addUnpublishOptions(CLI::App& app, const MqttBrokerTexts& mqtt);
 // mark-down takes the watch's options: the watch's check, then its own.
