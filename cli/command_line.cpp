@@ -36,6 +36,7 @@ Examples:
   ht2207k-cli -a 7 calibrate --temperature 23.40 --humidity 51.0
   ht2207k-cli set temperature-offset -0.25
   ht2207k-cli -p /dev/ttyUSB0 -a 7 diag -n 500
+  ht2207k-cli -p /dev/ttyUSB1 -f json monitor -o bus.json
 )";
 
 // The global options' raw texts, checked once CLI11 has split the command line.
@@ -188,7 +189,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                                          addCalibrateOptions(app),
                                          addDiagOptions(app),
                                          addUnpublishOptions(app, mqtt),
-                                         addMarkDownOptions(app, watch)};
+                                         addMarkDownOptions(app, watch),
+                                         addMonitorOptions(app)};
     // Set after the verbs, which would inherit it: the exit statuses once, in the top help.
     app.footer(kFooter);
 

@@ -37,11 +37,14 @@ void printError(const std::string& message) {
     std::fflush(stderr);
 }
 
-PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace watch) {
+namespace {
+
+// The device -p names, with `error` Ok, or why there is none to open.
+PortError resolvedPort(const GlobalOptions& options) {
     PortError error;
     error.port = options.port;
     error.device = options.port;
-    // The device -p names: COMn as the window resolves it, anything else as it stands.
+    // COMn as the window resolves it, anything else as it stands.
     if (const std::optional<int> number = comNumber(options.port)) {
         error.device = comDevice(*number);
         if (error.device.empty()) {
@@ -54,8 +57,29 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace wa
     if (!options.force && isConsoleDevice(error.device)) {
         error.kind = PortError::Line;
         error.line.kind = LineError::Console;
-        return error;
     }
+    return error;
+}
+
+} // namespace
+
+PortError listenPortError(const GlobalOptions& options, ListenPort& port, std::string& device) {
+    PortError error = resolvedPort(options);
+    device = error.device;
+    if (!error.ok())
+        return error;
+    error.line = port.open(error.device, options.baud);
+    if (error.line.ok())
+        return {};
+    error.kind = PortError::Line;
+    noteAccess(error);
+    return error;
+}
+
+PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace watch) {
+    PortError error = resolvedPort(options);
+    if (!error.ok())
+        return error;
     Trace trace = options.verbose ? Trace(printTrace) : Trace();
     if (watch)
         trace = [watch = std::move(watch), print = std::move(trace)](const TraceEvent& event) {
