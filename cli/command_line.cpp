@@ -19,8 +19,9 @@ const char* const kFooter = R"(
 Exit status: 0 done, 2 bad usage or value (nothing written), 3 the port cannot be opened,
 4 no valid reply after the retries or a write refused (find: no sensor), 5 a write was
 answered but reading back does not show it (calibrate: the readings did not move by the
-step, the old offsets are back), 1 output that did not reach standard output or the
-watch -o file (mark-down: the textfile), 130 or 143 stopped by Ctrl-C or by SIGTERM or SIGHUP.
+step, the old offsets are back), 6 diag found something wrong with the line, 1 output that
+did not reach standard output or the watch -o file (mark-down: the textfile), 130 or 143
+stopped by Ctrl-C or by SIGTERM or SIGHUP.
 
 Examples:
   ht2207k-cli ports
@@ -34,6 +35,8 @@ Examples:
   ht2207k-cli -p /dev/ttyUSB0 find
   ht2207k-cli -a 7 calibrate --temperature 23.40 --humidity 51.0
   ht2207k-cli set temperature-offset -0.25
+  ht2207k-cli -p /dev/ttyUSB0 -a 7 diag -n 500
+  ht2207k-cli -p /dev/ttyUSB1 -f json monitor -o bus.json
 )";
 
 // The global options' raw texts, checked once CLI11 has split the command line.
@@ -184,8 +187,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                                          addSetOptions(app),
                                          addFindOptions(app),
                                          addCalibrateOptions(app),
+                                         addDiagOptions(app),
                                          addUnpublishOptions(app, mqtt),
-                                         addMarkDownOptions(app, watch)};
+                                         addMarkDownOptions(app, watch),
+                                         addMonitorOptions(app)};
     // Set after the verbs, which would inherit it: the exit statuses once, in the top help.
     app.footer(kFooter);
 

@@ -38,18 +38,40 @@ struct CalibrateOptions {
     int samples = 5;
 };
 
+struct DiagOptions {
+    long requests = 200;
+};
+
+struct MonitorOptions {
+    long frames = 0; // frames to print, garbage included; 0: until Ctrl-C or SIGTERM
+    std::string file;
+};
+
 struct UnpublishOptions {
     outputs::MqttOptions mqtt;
 };
 
 struct Invocation {
-    enum Verb { Ports, Read, Watch, Set, Find, Calibrate, Unpublish, MarkDown } verb = Read;
+    enum Verb {
+        Ports,
+        Read,
+        Watch,
+        Set,
+        Find,
+        Calibrate,
+        Unpublish,
+        MarkDown,
+        Diag,
+        Monitor
+    } verb = Read;
     GlobalOptions global;
     WatchOptions watch;
     SetOptions set;
     FindOptions find;
     CalibrateOptions calibrate;
     UnpublishOptions unpublish;
+    DiagOptions diag;
+    MonitorOptions monitor;
 };
 
 // What the command line asks for, or, for --help, --version and bad usage, the text to print

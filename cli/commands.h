@@ -14,6 +14,9 @@ int runSet(const GlobalOptions& options, const SetOptions& set);
 int runFind(const GlobalOptions& options, const FindOptions& find);
 int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate);
 int runUnpublish(const GlobalOptions& options, const UnpublishOptions& unpublish);
+int runDiag(const GlobalOptions& options, const DiagOptions& diag);
+// Prints the frames another master's bus carries; sends nothing, takes no lock.
+int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor);
 // The watch's textfile with every address down; opens no port.
 int runMarkDown(const GlobalOptions& options, const WatchOptions& watch);
 

@@ -158,6 +158,18 @@ std::string fileErrorText(const serial::FileError& error) {
     return {};
 }
 
+std::string framesFileErrorText(const std::string& path, const serial::FileError& error) {
+    if (error.kind == serial::FileError::Foreign)
+        return "--output: " + path +
+               " holds something other than monitor's frames in this format; give a new file";
+    return "--output: cannot append to " + path + ": " + fileErrorText(error);
+}
+
+std::string portGoneText(const std::string& device, int error) {
+    return "the port " + device + " is gone" + (error != 0 ? " (" + systemText(error) + ")" : "") +
+           "; the adapter was pulled or the device removed";
+}
+
 std::string outputErrorText(const OutputError& error) {
     switch (error.kind) {
     case OutputError::Ok:

@@ -22,6 +22,12 @@ std::string portErrorText(const PortError& error);
 // Why a file cannot take rows, after "cannot append to PATH: ".
 std::string fileErrorText(const serial::FileError& error);
 
+// monitor -o's file cannot take the frames.
+std::string framesFileErrorText(const std::string& path, const serial::FileError& error);
+
+// monitor's port hung up or failed (`error` an errno, or 0 for an end without one).
+std::string portGoneText(const std::string& device, int error);
+
 // Why an output could not start.
 std::string outputErrorText(const OutputError& error);
 

@@ -10,6 +10,7 @@ enum ExitStatus {
     kExitPort = 3,       // the port cannot be opened
     kExitNoReply = 4,    // no valid reply after the retries (or no sensor found)
     kExitNotApplied = 5, // a write was answered but reading back does not show it
+    kExitFindings = 6,   // diag: the line answered, with something wrong with it
 };
 
 } // namespace ht2207k::cli

@@ -38,8 +38,12 @@ int run(const Invocation& inv) {
         return runCalibrate(inv.global, inv.calibrate);
     case Invocation::Unpublish:
         return runUnpublish(inv.global, inv.unpublish);
+    case Invocation::Monitor:
+        return runMonitor(inv.global, inv.monitor);
     case Invocation::MarkDown:
         return runMarkDown(inv.global, inv.watch);
+    case Invocation::Diag:
+        return runDiag(inv.global, inv.diag);
     }
     return kExitUsage;
 }

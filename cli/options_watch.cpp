@@ -54,6 +54,8 @@ void checkMqttOptions(const WatchTexts& t, const MqttBrokerTexts& global, MqttOp
     });
 }
 
+} // namespace
+
 // -o readings.csv writes CSV without -f csv; -f json -o readings.csv is a slip.
 void checkFileFormat(const std::string& file, GlobalOptions& global, ValueChecks& c) {
     const std::optional<Format> named = formatOfFile(file);
@@ -66,8 +68,6 @@ void checkFileFormat(const std::string& file, GlobalOptions& global, ValueChecks
                " by its extension, but --format is " + std::string(formatName(global.format)) +
                "; give the one that is meant, or another extension");
 }
-
-} // namespace
 
 VerbOptions addWatchOptions(CLI::App& app, const MqttBrokerTexts& mqtt) {
     auto t = std::make_shared<WatchTexts>();

@@ -38,11 +38,14 @@ void printError(const std::string& message) {
     std::fflush(stderr);
 }
 
-PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
+namespace {
+
+// The device -p names, with `error` Ok, or why there is none to open.
+PortError resolvedPort(const GlobalOptions& options) {
     PortError error;
     error.port = options.port;
     error.device = options.port;
-    // The device -p names: COMn as the window resolves it, anything else as it stands.
+    // COMn as the window resolves it, anything else as it stands.
     if (const std::optional<int> number = comNumber(options.port)) {
         error.device = comDevice(*number);
         if (error.device.empty()) {
@@ -53,18 +56,45 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line) {
     }
     // Checked before the lock and the open: a console keeps its settings and gets no byte. A
     // server's network port is no device of this machine.
-    const bool network = isNetworkPort(options.port);
-    if (!network && !options.force && isConsoleDevice(error.device)) {
+    if (!isNetworkPort(options.port) && !options.force && isConsoleDevice(error.device)) {
         error.kind = PortError::Line;
         error.line.kind = LineError::Console;
-        return error;
     }
-    error.line = line.open({error.device, options.baud, options.timeoutMs, options.rs485,
-                            options.verbose ? Trace(printTrace) : Trace(), stopFd()});
+    return error;
+}
+
+} // namespace
+
+PortError listenPortError(const GlobalOptions& options, ListenPort& port, std::string& device) {
+    PortError error = resolvedPort(options);
+    device = error.device;
+    if (!error.ok())
+        return error;
+    error.line = port.open(error.device, options.baud);
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;
-    if (!network)
+    noteAccess(error);
+    return error;
+}
+
+PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace watch) {
+    PortError error = resolvedPort(options);
+    if (!error.ok())
+        return error;
+    Trace trace = options.verbose ? Trace(printTrace) : Trace();
+    if (watch)
+        trace = [watch = std::move(watch), print = std::move(trace)](const TraceEvent& event) {
+            watch(event);
+            if (print)
+                print(event);
+        };
+    error.line = line.open(
+        {error.device, options.baud, options.timeoutMs, options.rs485, std::move(trace), stopFd()});
+    if (error.line.ok())
+        return {};
+    error.kind = PortError::Line;
+    if (!isNetworkPort(options.port))
         noteAccess(error);
     return error;
 }

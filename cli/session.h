@@ -2,6 +2,7 @@
 
 #include "cli/option_values.h"
 #include "cli/port_error.h"
+#include "line/listen_port.h"
 #include "line/sensor_client.h"
 
 #include <string>
@@ -14,9 +15,13 @@ namespace ht2207k::cli {
 void printError(const std::string& message);
 
 // Opens the port of -p at the options' rate, COMn resolved anew each time (an adapter plugged
-// back in may be another device node).
-PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line);
-// The same; kExitDone, or kExitPort after saying why.
+// back in may be another device node). `watch` sees each step of the line too, -v or not.
+PortError lineOpenError(const GlobalOptions& options, line::SensorLine& line,
+                        line::Trace watch = {});
+// Opens -p's port to listen only (monitor): no lock, nothing sent; `device` the one it names.
+PortError listenPortError(const GlobalOptions& options, line::ListenPort& port,
+                          std::string& device);
+// The same as lineOpenError; kExitDone, or kExitPort after saying why.
 int openSensorLine(const GlobalOptions& options, line::SensorLine& line);
 
 // "stopped by SIGINT: WHAT" on standard error; the exit status for the signal (130, 143).

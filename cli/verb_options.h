@@ -35,6 +35,9 @@ void addMqttBrokerOptions(CLI::App* app, MqttBrokerTexts& t);
 void checkMqttBroker(const MqttBrokerTexts& global, const MqttBrokerTexts& own,
                      outputs::MqttOptions& into, ValueChecks& c);
 
+// -o FILE's extension as the format where -f was not given; a slip where it names another.
+void checkFileFormat(const std::string& file, GlobalOptions& global, ValueChecks& c);
+
 // For the verbs that talk to one sensor: fails when -a named several.
 void checkOneAddress(const Invocation& inv, ValueChecks& c);
 
@@ -44,6 +47,8 @@ VerbOptions addWatchOptions(CLI::App& app, const MqttBrokerTexts& mqtt);
 VerbOptions addSetOptions(CLI::App& app);
 VerbOptions addFindOptions(CLI::App& app);
 VerbOptions addCalibrateOptions(CLI::App& app);
+VerbOptions addDiagOptions(CLI::App& app);
+VerbOptions addMonitorOptions(CLI::App& app);
 VerbOptions addUnpublishOptions(CLI::App& app, const MqttBrokerTexts& mqtt);
 // mark-down takes the watch's options: the watch's check, then its own.
 VerbOptions addMarkDownOptions(CLI::App& app, const VerbOptions& watch);

@@ -163,8 +163,8 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     }
     result.sent = true;
     // One deadline for the whole try: a line that drips bytes does not keep it alive.
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
+    const Clock::time_point written = Clock::now();
+    const Clock::time_point deadline = written + std::chrono::milliseconds(m_settings.timeoutMs);
     const int fd = m_port->fd();
     std::vector<std::uint8_t>& reply = result.reply;
     for (;;) {
@@ -191,6 +191,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
             return result;
         }
         reply.insert(reply.end(), buffer, buffer + n);
+        result.took = Clock::now() - written;
         if (reply.size() > MODBUS_RTU_MAX_ADU_LENGTH)
             break;
     }

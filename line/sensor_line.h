@@ -30,6 +30,9 @@ struct Exchange {
     std::vector<std::uint8_t> reply; // as it came, CRC included; a timeout's partial bytes
     bool sent = false;               // the request went out on the line
     bool stopped = false;            // a stop signal ended the try
+    // From the request's last byte handed to the port to the reply's last byte read, on a
+    // monotonic clock; zero when nothing came.
+    std::chrono::nanoseconds took{0};
 };
 
 // The serial line to the sensor: a device through libmodbus (line/tty_port.h) or a server's

@@ -28,6 +28,17 @@ inline constexpr std::string_view kPort = "port";
 inline constexpr std::string_view kDirection = "direction";
 inline constexpr std::string_view kBytes = "bytes";
 
+// ht2207k-cli monitor's frames, beside time, address and bytes.
+inline constexpr std::string_view kKind = "kind";
+inline constexpr std::string_view kFunction = "function";
+inline constexpr std::string_view kStart = "start";
+inline constexpr std::string_view kCount = "count";
+inline constexpr std::string_view kValues = "values";
+inline constexpr std::string_view kDecoded = "decoded";
+inline constexpr std::string_view kCrcOk = "crc_ok";
+inline constexpr std::string_view kGapMs = "gap_ms";
+inline constexpr std::string_view kResponseMs = "response_ms";
+
 // Calibrate's report, beside time and address.
 inline constexpr std::string_view kQuantity = "quantity";
 inline constexpr std::string_view kReference = "reference";
@@ -67,6 +78,12 @@ inline constexpr std::string_view kReadingsHeader =
 inline constexpr std::string_view kCalibrationHeader =
     CsvHeader<kTime, kAddress, kQuantity, kReference, kAverageBefore, kOffsetBefore, kOffsetAfter,
               kAverageAfter, kSdBefore, kSdAfter, kChange, kTolerance, kResult>::value;
+
+// ht2207k-cli monitor -f csv's first line: a reply's decoded reading in the readings' columns.
+inline constexpr std::string_view kMonitorHeader =
+    CsvHeader<kTime, kKind, kAddress, kFunction, kStart, kCount, kValues, kTemperature, kHumidity,
+              kTemperatureOffset, kHumidityOffset, kBaud, kCrcOk, kGapMs, kResponseMs,
+              kBytes>::value;
 
 // The window's traffic log's first line; its last five columns are the values the window
 // shows for a reply, in this order.

@@ -52,6 +52,8 @@ public:
     }
 
     int run(int stopFd);
+    // With --drop, how many replies it kept back, on stderr at the end.
+    void reportDrops() const;
 
 private:
     int serve(int stopFd);
@@ -83,6 +85,7 @@ private:
     std::deque<Outgoing> m_outgoing; // in order of due time
     std::optional<Clock::time_point> m_nextFlood;
     long m_requests = 0;
+    long m_dropped = 0; // replies --drop kept back
 };
 
 int Server::pollTimeout(Clock::time_point now) const {
@@ -138,6 +141,8 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
     if (m_options.lineTime)
         delay += wireTime(request.size() + reply.size(), baud);
     applyReplyFaults(reply, faults);
+    if (faults.drop)
+        ++m_dropped;
     if (reply.empty() && m_options.verbose)
         std::fprintf(stderr, "ht2207k-sim: reply dropped\n");
     const auto queue = [this](Outgoing out) {
@@ -272,9 +277,17 @@ int Server::serve(int stopFd) {
 
 } // namespace
 
+void Server::reportDrops() const {
+    if (m_options.faults.dropShare > 0)
+        std::fprintf(stderr, "ht2207k-sim: dropped %ld replies of %ld requests\n", m_dropped,
+                     m_requests);
+}
+
 int serveLine(SerialLine& line, const Options& options, int stopFd, TapLine* tap) {
     Server server(line, options, tap);
-    return server.run(stopFd);
+    const int status = server.run(stopFd);
+    server.reportDrops();
+    return status;
 }
 
 } // namespace ht2207k::sim

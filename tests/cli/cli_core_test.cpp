@@ -444,13 +444,14 @@ TEST(CommandLine, AnUnknownCommandGetsTheNearestOne) {
     } cases[] = {
         {{"raed"},
          "unknown command 'raed' (the commands are ports, read, watch, set, find, "
-         "calibrate, unpublish, mark-down); did you mean 'read'?"},
+         "calibrate, diag, unpublish, mark-down, monitor); did you mean 'read'?"},
         {{"-p", "/dev/ttyUSB0", "-t", "100", "wacth"}, "did you mean 'watch'?"},
         {{"--port=/dev/x", "calibrat"}, "did you mean 'calibrate'?"},
         {{"-v", "fnd"}, "did you mean 'find'?"},
+        {{"monitr"}, "did you mean 'monitor'?"},
         {{"xyzzy"},
          "unknown command 'xyzzy' (the commands are ports, read, watch, set, find, "
-         "calibrate, unpublish, mark-down); see"},
+         "calibrate, diag, unpublish, mark-down, monitor); see"},
         // Every global option that takes a value is passed over with it, and every verb known.
         {{"--name", "line1", "raed"}, "unknown command 'raed'"},
         {{"--mqtt", "mqtt://b", "--mqtt-prefix", "p", "unpublsh"}, "did you mean 'unpublish'?"},

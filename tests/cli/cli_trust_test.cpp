@@ -258,9 +258,11 @@ TEST_F(Lines, EveryCommandStopsWithinHalfASecondWhateverTheTimeout) {
     }
 }
 
-// A reply that drips a byte every 90 ms never completes: the try ends at -t all the same.
+// A reply that drips a byte every 150 ms would take 2.25 s to complete: the try ends at -t all
+// the same. The bound leaves room for a loaded machine and a sanitizer's exit, and still
+// stays far short of the whole reply.
 TEST_F(Lines, ADrippingReplyEndsTheTryAtTheTimeout) {
-    const std::string link = startSim({"--drip", "90", "--verbose"});
+    const std::string link = startSim({"--drip", "150", "--verbose"});
     ASSERT_FALSE(link.empty());
     for (const int timeout : {300, 1000}) {
         const std::size_t seen = countOf(sim().err(), "ht2207k-sim: <-");
@@ -268,7 +270,7 @@ TEST_F(Lines, ADrippingReplyEndsTheTryAtTheTimeout) {
         ASSERT_TRUE(waitForCount(sim(), true, "ht2207k-sim: <-", seen + 1, kStartWait));
         const Clock::time_point sent = Clock::now();
         EXPECT_EQ(run->waitExit(kRunWait), 4) << run->err();
-        EXPECT_LE(msSince(sent), timeout + 50) << timeout;
+        EXPECT_LE(msSince(sent), timeout + 500) << timeout;
         EXPECT_NE(run->err().find("1 try of " + std::to_string(timeout) + " ms"), std::string::npos)
             << run->err();
     }

@@ -24,8 +24,10 @@ sensor_addresses "$sensors"
 start_simulator "$sim" "$work/bus" --steady "${sensor_options[@]}"
 file=$(realpath -m "$work/rows.csv")
 out=$(realpath -m "$work/out")
-# A long timeout: a busy machine must not make a try time out, which flushes rightly.
-strace -f -y -e trace=write,lseek,ioctl,poll -o "$work/trace" \
+# A long timeout: a busy machine must not make a try time out, which flushes rightly. In the
+# sanitizer build the leak check stops the program's threads with ptrace at exit, which a
+# traced program may not: it is left to the untraced tests.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -y -e trace=write,lseek,ioctl,poll -o "$work/trace" \
     "$cli" -p "$work/bus" -a "1-$sensors" -t 5000 -f csv watch -i 0 -n "$cycles" -o "$file" \
     >"$out" 2>"$work/err"
 status=$?

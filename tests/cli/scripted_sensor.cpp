@@ -16,7 +16,8 @@ constexpr std::size_t kRequestLength = 8;
 
 } // namespace
 
-ScriptedSensor::ScriptedSensor(Script script) : m_script(std::move(script)) {
+ScriptedSensor::ScriptedSensor(Script script, bool echo)
+    : m_script(std::move(script)), m_echo(echo) {
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 || pipe(m_stop) != 0) {
         if (m_master >= 0)
@@ -68,6 +69,8 @@ void ScriptedSensor::serve() {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
             }
+            if (m_echo)
+                (void)!write(m_master, request.data(), request.size());
             std::optional<Bytes> reply = m_script(request);
             if (!reply)
                 continue;

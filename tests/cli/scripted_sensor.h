@@ -18,7 +18,9 @@ public:
     // The reply to a request (CRC appended here), or nothing for silence.
     using Script = std::function<std::optional<Bytes>(const Bytes& request)>;
 
-    explicit ScriptedSensor(Script script);
+    // With `echo`, each request goes back on the line before its reply, as from an adapter
+    // that hears its own transmissions.
+    explicit ScriptedSensor(Script script, bool echo = false);
     ~ScriptedSensor();
     ScriptedSensor(const ScriptedSensor&) = delete;
     ScriptedSensor& operator=(const ScriptedSensor&) = delete;
@@ -32,6 +34,7 @@ private:
     void serve();
 
     Script m_script;
+    bool m_echo = false;
     int m_master = -1;
     int m_slave = -1; // held open so the master never sees a hang-up between programs
     int m_stop[2] = {-1, -1};

@@ -1,0 +1,132 @@
+#include "cli/diag_report.h"
+
+#include "line/sensor_client.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ht2207k::cli {
+
+using namespace line;
+
+namespace {
+
+constexpr double kBitsPerByte = 10;
+constexpr double kExchangeBytes = 8 + 15; // a read request and its reply
+// The sensor knows the request has ended after 3.5 characters of silence; a fixed 1.75 ms above
+// 19200 baud, as Modbus RTU has it.
+constexpr double kGapCharacters = 3.5;
+constexpr double kFastGapMs = 1.75;
+constexpr double kLossyShare = 0.01;
+// Answers this near the default timeout are a timeout's worth of bad luck away from one.
+constexpr double kSlowShare = 0.8;
+constexpr double kTimeoutMarginMs = 20;
+constexpr int kMinTimeoutMs = 10, kMaxTimeoutMs = 10000;
+constexpr double kBinEdgesMs[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+
+double ms(std::chrono::nanoseconds t) {
+    return std::chrono::duration<double, std::milli>(t).count();
+}
+
+// The nearest-rank percentile of sorted times.
+double percentile(const std::vector<std::chrono::nanoseconds>& sorted, double p) {
+    const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * double(sorted.size())));
+    return ms(sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1]);
+}
+
+std::vector<HistogramBin> histogramOf(const std::vector<std::chrono::nanoseconds>& times) {
+    std::vector<HistogramBin> bins;
+    for (const double edge : kBinEdgesMs)
+        bins.push_back({edge, 0});
+    bins.push_back({0, 0});
+    for (const auto t : times) {
+        const double* edge =
+            std::upper_bound(std::begin(kBinEdgesMs), std::end(kBinEdgesMs), ms(t));
+        ++bins[std::size_t(edge - std::begin(kBinEdgesMs))].count;
+    }
+    while (!bins.empty() && bins.back().count == 0)
+        bins.pop_back();
+    return bins;
+}
+
+int recommendedTimeout(double p99Ms, double wire) {
+    const double wanted = std::max(3 * p99Ms, wire + kTimeoutMarginMs);
+    const int rounded = static_cast<int>(std::ceil(wanted / 10)) * 10;
+    return std::clamp(rounded, kMinTimeoutMs, kMaxTimeoutMs);
+}
+
+} // namespace
+
+DiagOutcome diagOutcome(const Exchange& exchange) {
+    switch (exchange.error) {
+    case ReplyError::None:
+        return readingProblem(readingIn(exchange.reply)).kind == ReadingProblem::None
+                   ? DiagOutcome::Ok
+                   : DiagOutcome::Implausible;
+    case ReplyError::Timeout:
+        // Part of a reply and then nothing: cut short, not silence.
+        return exchange.reply.empty() ? DiagOutcome::Timeout : DiagOutcome::Short;
+    case ReplyError::BadAddress:
+        return DiagOutcome::WrongAddress;
+    case ReplyError::Exception:
+        return DiagOutcome::Exception;
+    case ReplyError::Implausible:
+        return DiagOutcome::Implausible;
+    case ReplyError::BadCrc:
+    case ReplyError::BadFunction:
+    case ReplyError::BadLength:
+    case ReplyError::LineError:
+        break;
+    }
+    return DiagOutcome::Crc; // a garbled frame, whichever check caught it
+}
+
+bool echoed(const modbus::Frame& request, const std::vector<std::uint8_t>& reply) {
+    // A read request read as a reply frames as its first five bytes (its byte count is 0).
+    constexpr std::size_t kSeen = 5;
+    return reply.size() >= kSeen &&
+           std::equal(reply.begin(), reply.begin() + kSeen, request.begin());
+}
+
+double wireMs(int baud) {
+    const double characterMs = kBitsPerByte * 1000 / std::max(baud, 1);
+    return kExchangeBytes * characterMs +
+           (baud > 19200 ? kFastGapMs : kGapCharacters * characterMs);
+}
+
+DiagReport diagReport(DiagFacts facts) {
+    DiagReport r;
+    r.facts = std::move(facts);
+    std::vector<std::chrono::nanoseconds> sorted = r.facts.times;
+    std::ranges::sort(sorted);
+    r.wireMs = wireMs(r.facts.baud);
+    if (!sorted.empty()) {
+        r.p50Ms = percentile(sorted, 50);
+        r.p95Ms = percentile(sorted, 95);
+        r.p99Ms = percentile(sorted, 99);
+        r.maxMs = ms(sorted.back());
+        r.turnaroundMs = r.p50Ms - r.wireMs;
+    }
+    r.recommendedTimeoutMs = recommendedTimeout(r.p99Ms, r.wireMs);
+    r.histogram = histogramOf(sorted);
+
+    std::vector<DiagFinding>& f = r.findings;
+    if (r.facts.holder)
+        f.push_back(DiagFinding::PortBusy);
+    if (r.facts.noPermission)
+        f.push_back(DiagFinding::NoPermission);
+    if (r.facts.latency.known && r.facts.latency.ms > kMaxLatencyTimerMs)
+        f.push_back(DiagFinding::UsbLatencyTimer);
+    if (r.facts.echoes > 0)
+        f.push_back(DiagFinding::Echo);
+    const long lost = r.facts.requests - r.count(DiagOutcome::Ok) - r.count(DiagOutcome::Exception);
+    if (r.facts.requests > 0 && double(lost) > kLossyShare * double(r.facts.requests))
+        f.push_back(DiagFinding::Lossy);
+    if (r.facts.lateBytes > 0)
+        f.push_back(DiagFinding::Garbage);
+    if (r.answered() && r.maxMs >= kSlowShare * kDefaultTimeoutMs)
+        f.push_back(DiagFinding::SlowTurnaround);
+    return r;
+}
+
+} // namespace ht2207k::cli

@@ -1,0 +1,75 @@
+#include "cli/monitor_summary.h"
+
+#include "cli/line_text.h"
+#include "modbus/hundredths_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ht2207k::cli {
+
+using line::BusClock;
+using line::BusFrame;
+using line::BusFrameKind;
+
+void MonitorTally::add(const BusFrame& frame) {
+    switch (frame.kind) {
+    case BusFrameKind::Garbage:
+        ++garbage;
+        return;
+    case BusFrameKind::Request:
+        ++addresses[frame.address].requests;
+        return;
+    case BusFrameKind::Reply:
+    case BusFrameKind::Exception:
+        break;
+    }
+    HeardAddress& a = addresses[frame.address];
+    ++a.replies;
+    if (frame.answers)
+        ++a.answered;
+    if (frame.responseTime)
+        a.responseTimes.push_back(*frame.responseTime);
+}
+
+BusClock::duration percentile(std::vector<BusClock::duration> times, double share) {
+    if (times.empty())
+        return {};
+    std::ranges::sort(times);
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
+    return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
+}
+
+namespace {
+
+std::string msText(BusClock::duration d) {
+    return modbus::hundredthsText(static_cast<int>(
+               std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 10)) +
+           " ms";
+}
+
+} // namespace
+
+std::vector<std::string> monitorSummaryLines(const MonitorTally& tally) {
+    std::vector<std::string> lines;
+    for (const auto& [address, a] : tally.addresses) {
+        std::string line = "address " + std::to_string(address) + ": " +
+                           counted(a.requests, "request", "requests") + ", " +
+                           counted(a.replies, "reply", "replies") + ", " +
+                           std::to_string(a.lost()) + " lost";
+        if (a.responseTimes.empty())
+            line += ", no response time seen";
+        else
+            line += ", response p50 " + msText(percentile(a.responseTimes, 0.5)) + ", p99 " +
+                    msText(percentile(a.responseTimes, 0.99));
+        lines.push_back(line);
+    }
+    if (tally.garbage > 0)
+        lines.push_back(counted(tally.garbage, "piece", "pieces") + " of garbage");
+    if (lines.empty())
+        lines.push_back("no frame heard");
+    return lines;
+}
+
+} // namespace ht2207k::cli
