@@ -101,6 +101,9 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace wa
 
 int openSensorLine(const GlobalOptions& options, SensorLine& line) {
     if (const PortError error = lineOpenError(options, line); !error.ok()) {
+        // A stop during a server's connect is no fault of the port.
+        if (stopRequested())
+            return stoppedStatus();
         printError(portErrorText(error));
         return kExitPort;
     }

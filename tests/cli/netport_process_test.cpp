@@ -11,12 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +198,88 @@ TEST_F(NetworkLine, ARefusedServerIsAPortThatDoesNotOpen) {
         EXPECT_EQ(read.status, 3) << read.err;
         EXPECT_EQ(read.err, "ht2207k-cli: cannot open " + url + ": Connection refused\n");
     }
+}
+
+// A server whose listen queue is full: its connects hang, which no real server does on request.
+class FullListener {
+public:
+    FullListener() {
+        int port = 0;
+        m_fd = listenOnLoopback(0, port);
+        if (m_fd < 0)
+            return;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Connections never accepted fill the queue; a connect beyond it waits.
+        for (int i = 0; i < 2; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            m_fillers.push_back(c);
+        }
+        m_port = port;
+    }
+    ~FullListener() {
+        for (const int fd : m_fillers)
+            close(fd);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int port() const { return m_port; }
+    // The queue's own connections, each by its local port.
+    std::set<int> fillerPorts() const {
+        std::set<int> ports;
+        for (const int fd : m_fillers) {
+            sockaddr_in a{};
+            socklen_t size = sizeof a;
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+                ports.insert(ntohs(a.sin_port));
+        }
+        return ports;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+// Whether a socket on this machine other than `others` (by local port) is in SYN-SENT to
+// 127.0.0.1:port (/proc/net/tcp).
+bool connecting(int port, const std::set<int>& others) {
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line); // the header
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state;
+        fields >> slot >> local >> rem >> state;
+        const int localPort = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+        if (rem == remote && state == "02" && !others.contains(localPort))
+            return true;
+    }
+    return false;
+}
+
+TEST(NetworkConnect, CtrlCDuringAConnectStopsIt) {
+    FullListener full;
+    ASSERT_NE(full.port(), 0);
+    const std::string url = "tcp://127.0.0.1:" + std::to_string(full.port());
+    ChildProcess read(HT2207K_CLI_PATH, {"-p", url, "-t", "10000", "read"});
+    // The connect is under way once a socket to the port waits for its SYN's answer.
+    const auto until = std::chrono::steady_clock::now() + kRunWait;
+    const std::set<int> fillers = full.fillerPorts();
+    while (!connecting(full.port(), fillers) && std::chrono::steady_clock::now() < until)
+        ASSERT_FALSE(read.waitExit(20ms).has_value()) << read.err();
+    ASSERT_TRUE(connecting(full.port(), fillers));
+    read.signal(SIGINT);
+    const std::optional<int> status = read.waitExit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 130) << read.err();
+    EXPECT_EQ(read.err(), "ht2207k-cli: stopped by SIGINT\n");
 }
 
 TEST_F(NetworkLine, AWatchPicksUpAgainWhenTheServerIsBack) {
