@@ -36,10 +36,11 @@ struct BusWithTap {
 inline std::unique_ptr<ChildProcess> startMonitor(const std::string& port,
                                                   const std::vector<std::string>& more,
                                                   const std::string& program = HT2207K_CLI_PATH,
-                                                  std::vector<std::string> before = {}) {
+                                                  std::vector<std::string> before = {},
+                                                  const std::vector<std::string>& env = {}) {
     before.insert(before.end(), {"-p", port, "monitor"});
     before.insert(before.end(), more.begin(), more.end());
-    auto monitor = std::make_unique<ChildProcess>(program, before);
+    auto monitor = std::make_unique<ChildProcess>(program, before, env);
     if (!monitor->waitForError("listening on ", std::chrono::seconds(10)))
         return nullptr;
     return monitor;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -121,9 +122,16 @@ TEST(Monitor, NeverWritesToThePortNorMakesItExclusive) {
     BusWithTap bus;
     ASSERT_EQ(bus.start({"--address", "1"}), "");
     const std::string log = (bus.folder.path() / "strace.log").string();
+    // In the sanitizer build the leak check stops the threads with ptrace at exit, which a
+    // traced program may not: it is left to the untraced tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck = std::string("ASAN_OPTIONS=") +
+                                    (asan && *asan ? std::string(asan) + ":" : "") +
+                                    "detect_leaks=0";
     const auto monitor =
         startMonitor(bus.tap, {"-n", "20"}, strace,
-                     {"-f", "-qq", "-e", "trace=openat,write,ioctl", "-o", log, HT2207K_CLI_PATH});
+                     {"-f", "-qq", "-e", "trace=openat,write,ioctl", "-o", log, HT2207K_CLI_PATH},
+                     {noLeakCheck});
     ASSERT_TRUE(monitor);
     const Finished watch =
         runProgram(HT2207K_CLI_PATH, {"-p", bus.link, "watch", "-n", "10", "-i", "0"});

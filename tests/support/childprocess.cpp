@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,9 +41,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     for (std::string& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The given variables take the place of the inherited ones of the same name: getenv()
+    // finds the first of two.
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e)
-        envStore.emplace_back(*e);
+        if (std::none_of(env.begin(), env.end(),
+                         [&](const std::string& given) { return nameOf(given) == nameOf(*e); }))
+            envStore.emplace_back(*e);
     envStore.insert(envStore.end(), env.begin(), env.end());
     std::vector<char*> envp;
     for (std::string& e : envStore)
