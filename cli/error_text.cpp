@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <netdb.h>
 
 namespace ht2207k::cli {
 
@@ -109,6 +110,16 @@ std::string lineErrorText(const LineError& error, const std::string& device) {
     case LineError::Setup:
     case LineError::Open:
         return openText(error.error);
+    case LineError::Address:
+        return "not a server's port: give tcp://HOST:PORT or rfc2217://HOST:PORT, PORT 1 to 65535";
+    case LineError::Resolve:
+        return std::string("no such server (") + gai_strerror(error.error) + ")";
+    case LineError::ComPort:
+        if (error.error == 0)
+            return "the server refuses RFC 2217 COM port control; give tcp:// for a port of raw "
+                   "bytes, whose line settings are the server's own";
+        return "the server did not confirm the line settings (RFC 2217) in time (" +
+               systemText(error.error) + "); is it a telnet(rfc2217) port?";
     case LineError::Rs485:
         return "the driver of " + device + " cannot drive RTS for the adapter's direction (" +
                systemText(error.error) + "); going on without --rs485";

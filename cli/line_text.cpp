@@ -1,5 +1,6 @@
 #include "cli/line_text.h"
 
+#include "line/net_address.h"
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
 #include "modbus/hundredths_text.h"
@@ -90,6 +91,9 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
     const std::string reason = describeReplyError(outcome.error, outcome.exceptionCode);
     if (outcome.error == ReplyError::Exception)
         return "the sensor at " + where + " refused the request: " + reason;
+    if (outcome.error == ReplyError::LineError && isNetworkPort(line.device()))
+        return "the connection to " + line.device() + " was lost while talking to address " +
+               std::to_string(address) + ": check the serial server and the network";
     if (outcome.error == ReplyError::LineError)
         return "the port " + line.device() + " failed while talking to address " +
                std::to_string(address) + ": check that the adapter is still plugged in";

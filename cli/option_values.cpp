@@ -1,5 +1,6 @@
 #include "cli/option_values.h"
 
+#include "line/net_address.h"
 #include "modbus/number_text.h"
 #include "modbus/register_word.h"
 #include "modbus/sensor_registers.h"
@@ -194,6 +195,18 @@ std::optional<ScanRange> parseScanRange(const std::string& from, const std::stri
 }
 
 std::string portLabel(std::string_view port) {
+    // A server's port as HOST-PORT, in the characters a label carries: 10-0-0-5-4001.
+    if (line::isNetworkPort(port)) {
+        std::string label(port.substr(port.find("://") + 3));
+        std::ranges::replace_if(
+            label,
+            [](char c) {
+                return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '_');
+            },
+            '-');
+        return label;
+    }
     const std::size_t slash = port.find_last_of('/');
     return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
 }

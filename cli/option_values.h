@@ -61,7 +61,8 @@ std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string
 std::optional<ScanRange> parseScanRange(const std::string& from, const std::string& to,
                                         std::string& error);
 
-// The port as a label for metrics and topics: the last part of a path ("ttyUSB0"), or COMn.
+// The port as a label for metrics and topics: the last part of a path ("ttyUSB0"), COMn, or
+// a server's HOST-PORT ("10-0-0-5-4001").
 std::string portLabel(std::string_view port);
 
 // --name: 1 to 64 letters, digits, '-' and '_', which topics, labels and tags all carry.

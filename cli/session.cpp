@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/stop_signal.h"
+#include "line/net_address.h"
 #include "outputs/secret_text.h"
 #include "serial/com_numbers.h"
 #include "serial/port_access.h"
@@ -53,8 +54,9 @@ PortError resolvedPort(const GlobalOptions& options) {
             return error;
         }
     }
-    // Checked before the lock and the open: a console keeps its settings and gets no byte.
-    if (!options.force && isConsoleDevice(error.device)) {
+    // Checked before the lock and the open: a console keeps its settings and gets no byte. A
+    // server's network port is no device of this machine.
+    if (!isNetworkPort(options.port) && !options.force && isConsoleDevice(error.device)) {
         error.kind = PortError::Line;
         error.line.kind = LineError::Console;
     }
@@ -92,12 +94,16 @@ PortError lineOpenError(const GlobalOptions& options, SensorLine& line, Trace wa
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;
-    noteAccess(error);
+    if (!isNetworkPort(options.port))
+        noteAccess(error);
     return error;
 }
 
 int openSensorLine(const GlobalOptions& options, SensorLine& line) {
     if (const PortError error = lineOpenError(options, line); !error.ok()) {
+        // A stop during a server's connect is no fault of the port.
+        if (stopRequested())
+            return stoppedStatus();
         printError(portErrorText(error));
         return kExitPort;
     }

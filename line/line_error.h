@@ -14,11 +14,15 @@ struct LineError {
         Setup,   // libmodbus made no context for the device: `error`
         Open,    // the device did not open, or took no serial settings: `error`
         Rs485,   // the driver cannot drive RTS for the adapter's direction: `error`
+        Address, // a network port without HOST:PORT (1 to 65535) after tcp:// or rfc2217://
+        Resolve, // the server's name did not resolve: `error` is getaddrinfo()'s
+        ComPort, // the server took no RFC 2217 line settings: refused (`error` 0), or no
+                 // answer in time (ETIMEDOUT)
     };
 
     Kind kind = Ok;
     serial::LockProblem lock; // Locked
-    int error = 0;            // errno: Setup, Open, Rs485
+    int error = 0;            // errno: Setup, Open (a network port's connect too), Rs485
 
     bool ok() const { return kind == Ok; }
     bool operator==(const LineError&) const = default;

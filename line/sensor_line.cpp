@@ -1,6 +1,9 @@
 #include "line/sensor_line.h"
 
+#include "line/net_address.h"
+#include "line/net_port.h"
 #include "line/stop_wait.h"
+#include "line/tty_port.h"
 #include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
@@ -23,27 +26,8 @@ using Clock = std::chrono::steady_clock;
 // rest of a late or garbled reply is not taken for the next request's.
 constexpr auto kDrainQuiet = std::chrono::milliseconds(50);
 
-enum class Wait { Readable, Deadline, Stop };
-
-// Waits for a byte on `fd` until `deadline`, or for a stop, which the same poll() looks at:
-// a stop comes before bytes that are there.
 Wait waitReadable(int fd, Clock::time_point deadline, int stop) {
-    for (;;) {
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return stopAsked(stop) ? Wait::Stop : Wait::Deadline;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(ns / 1000000000),
-                               static_cast<long>(ns % 1000000000)};
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
-        const int n = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &timeout, nullptr);
-        if (n > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0)
-            return Wait::Stop;
-        if (n < 0 && errno != EINTR)
-            return stopAsked(stop) ? Wait::Stop : Wait::Readable; // read() reports the failure
-        if (n > 0 && fds[0].revents != 0)
-            return Wait::Readable;
-    }
+    return waitReady(fd, POLLIN, deadline, stop);
 }
 
 } // namespace
@@ -58,18 +42,11 @@ void SensorLine::close() {
 }
 
 int SensorLine::fd() const {
-    return m_ctx ? modbus_get_socket(m_ctx) : -1;
+    return m_port ? m_port->fd() : -1;
 }
 
 void SensorLine::closeLine() {
-    if (!m_ctx)
-        return;
-    // A pseudo-terminal keeps TIOCEXCL after its last close, and every later open but root's
-    // would fail: a reopen at another rate, the next run, another user's program.
-    serial::clearExclusive(modbus_get_socket(m_ctx));
-    modbus_close(m_ctx);
-    modbus_free(m_ctx);
-    m_ctx = nullptr;
+    m_port.reset();
 }
 
 LineError SensorLine::open(const LineSettings& settings) {
@@ -77,29 +54,25 @@ LineError SensorLine::open(const LineSettings& settings) {
     closeLine();
     m_settings = settings;
     m_rs485Problem = {};
+    m_dirty = false;
+    m_clean = false;
+    if (isNetworkPort(settings.device)) {
+        m_lock.release();
+        const std::optional<NetAddress> address = netAddress(settings.device);
+        if (!address)
+            return {LineError::Address, {}, 0};
+        return NetPort::open(*address, settings.baud, settings.timeoutMs, settings.stopFd, m_port);
+    }
     // libmodbus takes no lock and sets no TIOCEXCL: the window's lock and ours keep a second
     // master off the line, root's included.
     if (const serial::LockProblem problem = m_lock.take(settings.device); !problem.ok())
         return {LineError::Locked, problem, 0};
-    m_ctx =
-        modbus_new_rtu(serial::resolvedDevice(settings.device).c_str(), settings.baud, 'N', 8, 1);
-    if (!m_ctx) {
-        const int cause = errno;
+    if (const LineError error =
+            TtyPort::open(settings.device, settings.baud, settings.rs485, m_port, m_rs485Problem);
+        !error.ok()) {
         m_lock.release();
-        return {LineError::Setup, {}, cause};
+        return error;
     }
-    if (modbus_connect(m_ctx) != 0) {
-        const int cause = errno;
-        modbus_free(m_ctx);
-        m_ctx = nullptr;
-        m_lock.release();
-        return {LineError::Open, {}, cause};
-    }
-    serial::setExclusive(modbus_get_socket(m_ctx));
-    if (settings.rs485 && modbus_rtu_set_serial_mode(m_ctx, MODBUS_RTU_RS485) != 0)
-        m_rs485Problem = {LineError::Rs485, {}, errno};
-    m_dirty = false;
-    m_clean = false;
     return {};
 }
 
@@ -119,15 +92,17 @@ void SensorLine::trace(const TraceEvent& event) const {
 }
 
 void SensorLine::drain() {
-    const int fd = modbus_get_socket(m_ctx);
+    const int fd = m_port->fd();
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
     std::vector<std::uint8_t> late;
     while (Clock::now() < end) {
         if (waitReadable(fd, std::min(end, Clock::now() + kDrainQuiet), m_settings.stopFd) !=
-            Wait::Readable)
+            Wait::Ready)
             break;
         std::uint8_t buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = m_port->read(buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             break;
         late.insert(late.end(), buffer, buffer + n);
@@ -162,14 +137,17 @@ Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
 
 Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     Exchange result;
-    if (!m_ctx) {
+    if (!m_port) {
         result.error = ReplyError::LineError;
         return result;
     }
     // Whatever came late for an earlier request is not this one's reply. After a whole reply
     // and nothing else the line holds nothing: no flush then, which costs a system call.
-    if (!m_clean)
-        modbus_flush(m_ctx);
+    if (!m_clean && !m_port->flush()) {
+        trace(errno != 0 ? TraceEvent::readFailed(errno) : TraceEvent(TraceEvent::PortClosed));
+        result.error = ReplyError::LineError;
+        return result;
+    }
     m_clean = false;
     if (m_dirty)
         drain();
@@ -179,9 +157,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         return result;
     }
     trace(TraceEvent(TraceEvent::Sent, {request.begin(), request.end()}));
-    // libmodbus adds the CRC to the address, function and data. A write under way is
-    // finished whatever signal comes (SA_RESTART).
-    if (modbus_send_raw_request(m_ctx, request.data(), static_cast<int>(request.size() - 2)) < 0) {
+    if (!m_port->send(request)) {
         result.error = ReplyError::LineError;
         return result;
     }
@@ -189,7 +165,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     // One deadline for the whole try: a line that drips bytes does not keep it alive.
     const Clock::time_point written = Clock::now();
     const Clock::time_point deadline = written + std::chrono::milliseconds(m_settings.timeoutMs);
-    const int fd = modbus_get_socket(m_ctx);
+    const int fd = m_port->fd();
     std::vector<std::uint8_t>& reply = result.reply;
     for (;;) {
         const std::size_t need = replyLength(reply);
@@ -206,7 +182,7 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
         const std::size_t want =
             need > 0 ? need - reply.size() : (reply.size() < 2 ? 2 : 3) - reply.size();
         std::uint8_t buffer[MODBUS_RTU_MAX_ADU_LENGTH];
-        const ssize_t n = read(fd, buffer, std::min(want, sizeof buffer));
+        const ssize_t n = m_port->read(buffer, std::min(want, sizeof buffer));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {

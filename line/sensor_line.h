@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/line_error.h"
+#include "line/line_port.h"
 #include "line/line_trace.h"
 #include "line/reply_check.h"
 #include "modbus/frame.h"
@@ -8,15 +9,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct _modbus; // libmodbus's modbus_t, kept out of every other file
 
 namespace ht2207k::line {
 
 struct LineSettings {
-    std::string device;
+    std::string device; // a path, or tcp://HOST:PORT or rfc2217://HOST:PORT (line/net_address.h)
     int baud = 9600;
     int timeoutMs = 500;
     bool rs485 = false;
@@ -35,11 +35,11 @@ struct Exchange {
     std::chrono::nanoseconds took{0};
 };
 
-// The serial line to the sensor. libmodbus's RTU backend opens and sets up the port and,
-// with --rs485, lets the driver drive RTS; requests go out raw through it. Replies are read
-// here, framed by their function code, within one deadline per try and with an ear for stop
-// stops, and checked against the request (CRC, address, function, length): libmodbus
-// cannot address stations 248 to 250, and its byte timeout starts again with every byte.
+// The serial line to the sensor: a device through libmodbus (line/tty_port.h) or a server's
+// network port (line/net_port.h); requests go out raw through it. Replies are read here, framed by
+// their function code, within one deadline per try and with an ear for stop stops, and checked
+// against the request (CRC, address, function, length): libmodbus cannot address stations 248 to
+// 250, and its byte timeout starts again with every byte.
 class SensorLine {
 public:
     SensorLine() = default;
@@ -48,10 +48,11 @@ public:
     SensorLine& operator=(const SensorLine&) = delete;
 
     // Takes the port's lock and opens the device at the settings' rate: Ok, Locked (a port
-    // held by another program names it), Setup or Open.
+    // held by another program names it), Setup or Open. A network port takes no lock (the
+    // server owns the line) and connects: Ok, Address, Resolve, Open or ComPort.
     LineError open(const LineSettings& settings);
     void close();
-    // The same device again at another rate.
+    // The same device again at another rate (a network port is connected anew).
     LineError reopen(int baud);
     // Why --rs485 could not be applied (Rs485); Ok when it was or was not asked.
     const LineError& rs485Problem() const { return m_rs485Problem; }
@@ -77,7 +78,7 @@ private:
     void closeLine();
     void drain();
 
-    _modbus* m_ctx = nullptr;
+    std::unique_ptr<LinePort> m_port;
     serial::PortLock m_lock;
     LineSettings m_settings;
     LineError m_rs485Problem;

@@ -12,7 +12,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     socat mbpoll curl openssl
     libmodbus-dev libmosquitto-dev
-    mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb
+    mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb ser2net
     desktop-file-utils file
     lintian appstream man-db systemd
     # Tests: the -o file rotated by Debian's own logrotate during a watch.

@@ -100,15 +100,9 @@ std::multimap<std::string, nlohmann::ordered_json> jsonPayloads(const std::strin
 class SilentListener {
 public:
     SilentListener() {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&a), size) != 0 ||
-            listen(m_fd, 16) != 0 || getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        m_fd = listenOnLoopback(16, m_port);
+        if (m_fd < 0)
             return;
-        m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] {
             while (!m_stop) {
                 pollfd p{m_fd, POLLIN, 0};

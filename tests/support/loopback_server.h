@@ -20,6 +20,10 @@ std::string requireTool(const std::string& name);
 // A TCP port nothing listens on at 127.0.0.1 just now.
 int freeLoopbackPort();
 
+// A socket listening on 127.0.0.1 on a free port with this backlog, for a scripted peer; -1
+// when none could be made. `port` is its port.
+int listenOnLoopback(int backlog, int& port);
+
 // Whether 127.0.0.1:port takes a connection within the bound.
 bool acceptsConnections(int port, std::chrono::milliseconds limit);
 
