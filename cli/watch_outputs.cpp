@@ -4,6 +4,7 @@
 #include "cli/mqtt_setup.h"
 #include "cli/output_event_text.h"
 #include "cli/session.h"
+#include "cli/stop_signal.h"
 #include "outputs/mqtt_output.h"
 #include "outputs/prometheus_file.h"
 #include "outputs/stream_output.h"
@@ -71,6 +72,7 @@ std::unique_ptr<GatewayOutputs> watchOutputs(const GlobalOptions& options,
         // Stale after three cycles without a reading, or a minute for short cycles.
         setup.expireAfterSeconds = std::max(60, 3 * (watch.intervalMs / 1000 + 1));
         setup.version = HT2207K_VERSION;
+        setup.stopFd = stopFd();
         auto mqtt = std::make_unique<MqttOutput>(setup);
         if (const LinkCause cause = mqtt->start(); cause.kind != LinkCause::None)
             return mqttRefused("--mqtt: " + linkCauseText(cause));

@@ -53,6 +53,8 @@ public:
     bool subscribe(const std::string& topic);
     // Says goodbye (so the Last Will is not sent), within a bound, and tries no more.
     void stop();
+    // A try under way: the broker's addresses probed or its CONNACK awaited.
+    bool connecting() const { return m_state == State::Probing || m_state == State::Answering; }
 
     Interest interest() override;
     void serve(short revents) override;

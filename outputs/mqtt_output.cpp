@@ -143,11 +143,17 @@ void MqttOutput::close(const LineStatus& line) {
     cycleDone(line);
     if (m_connected)
         sendAvailability(0, false);
-    // Left to its bound even after a stop signal: this is what the stop asked for.
+    // A connection still under way is waited for, unless a stop asked for the end: a short
+    // watch (-n 1) is done before its broker has answered, and its readings are what it was
+    // run for. Then what is queued is handed over, left to its bound even after a stop
+    // signal: this is what the stop asked for.
+    const auto until = std::chrono::steady_clock::now() + kCloseWait;
     WaitSource* const link[] = {&m_link};
     serveUntil(
-        std::chrono::steady_clock::now() + kCloseWait, link,
-        [this] { return !m_connected || (m_queue.empty() && m_inFlight.empty()); }, -1);
+        until, link, [this] { return !m_link.connecting(); }, m_setup.stopFd);
+    serveUntil(
+        until, link, [this] { return !m_connected || (m_queue.empty() && m_inFlight.empty()); },
+        -1);
     for (const Queued& q : m_queue)
         ++m_dropped[q.address];
     for (const auto& [mid, address] : m_inFlight)

@@ -27,6 +27,7 @@ public:
         std::vector<int> addresses;
         int expireAfterSeconds = 60;
         std::string version;
+        int stopFd = -1; // readable once the program is asked to finish
     };
 
     explicit MqttOutput(Setup setup);

@@ -179,6 +179,19 @@ TEST_F(ScriptedBroker, ReadingsTheBrokerNeverAcknowledgesAreCountedAsDroppedAtTh
               (std::map<std::string, double>{{"1", static_cast<double>(readings)}}));
 }
 
+// A watch that is done before its broker has answered waits for the answer at its end and
+// hands its readings over, rather than dropping what it was run for.
+TEST_F(ScriptedBroker, AShortWatchWaitsAtItsEndForABrokerStillAnswering) {
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startBroker("slow-connack:700"));
+    const auto gateway = onLink({"watch", "-n", "1", "-i", "0", "--mqtt", url()});
+    ASSERT_EQ(gateway->waitExit(kWait), 0) << gateway->err();
+    const std::vector<std::string> rows = rowTimes(gateway->out());
+    ASSERT_EQ(rows.size(), 1u) << gateway->out();
+    EXPECT_EQ(statesRead(), std::multiset<std::string>(rows.begin(), rows.end())) << gateway->err();
+    EXPECT_EQ(droppedInSummary(gateway->err()), 0) << gateway->err();
+}
+
 TEST_F(ScriptedBroker, ABrokerGoneSilentIsFoundByTheKeepaliveAndNoReadingIsLost) {
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(startBroker("half-open"));

@@ -5,6 +5,7 @@ scripted_broker.py MODE RECORD listens on 127.0.0.1 on a free port, prints "port
 listens, and serves every connection by MODE:
 
   accept          answers as a broker does: CONNACK, PUBACK, SUBACK, PINGRESP;
+  slow-connack:MS as accept, but each CONNACK goes MS milliseconds after its CONNECT;
   refuse:RC       answers CONNECT with CONNACK return code RC and closes;
   withhold-puback accepts, answers PINGREQ and SUBSCRIBE, but never acknowledges a PUBLISH;
   half-open       accepts the first CONNECT, answers its CONNACK and then never reads or
@@ -19,6 +20,7 @@ import signal
 import socket
 import sys
 import threading
+import time
 
 lock = threading.Lock()
 held = []  # half-open connections, kept so that they are never closed
@@ -96,6 +98,8 @@ def serve(conn, mode, path):
         if mode.startswith("refuse:"):
             conn.sendall(bytes([0x20, 2, 0, int(mode.split(":")[1])]))
             return
+        if mode.startswith("slow-connack:"):
+            time.sleep(int(mode.split(":")[1]) / 1000)
         conn.sendall(bytes([0x20, 2, 0, 0]))
         if mode == "half-open" and first:
             held.append(conn)
