@@ -1,5 +1,7 @@
 #include "sim/serial_line.h"
 
+#include "serial/free_pty.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +75,8 @@ std::optional<SerialLine> openPseudoTerminal(int baud, std::string& error) {
         closeLine(line);
         return std::nullopt;
     };
-    line.fd.reset(posix_openpt(O_RDWR | O_NOCTTY));
-    if (line.fd.get() < 0 || grantpt(line.fd.get()) != 0 || unlockpt(line.fd.get()) != 0)
+    line.fd.reset(serial::openFreePty(O_RDWR | O_NOCTTY));
+    if (line.fd.get() < 0)
         return fail("cannot create a pseudo-terminal");
     fcntl(line.fd.get(), F_SETFD, FD_CLOEXEC);
     if (!setNonBlocking(line.fd.get()))

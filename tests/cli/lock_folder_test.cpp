@@ -7,6 +7,7 @@
 #include "childprocess.h"
 #include "lock_folder_line.h"
 #include "process_checks.h"
+#include "serial/free_pty.h"
 #include "serial/port_lock.h"
 #include "sim_on_pty.h"
 
@@ -547,3 +548,33 @@ TEST_F(LockFolder, TheWindowOpensThePortAsAnotherUserAfterACliRunAsRoot) {
 }
 
 } // namespace
+
+// A pseudo-terminal whose number a live program's lock still names (its own went away before
+// it noticed) is passed over when a line is made: there the line would read as that program's.
+TEST(FreePty, ANumberThatALiveLockNamesIsPassedOver) {
+    ChildProcess holder("/bin/sleep", {"60"});
+    const std::string exe = "/proc/" + std::to_string(holder.pid()) + "/exe";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::read_symlink(exe, error).filename() == "sleep";
+        },
+        std::chrono::seconds(5)));
+    const int first = ht2207k::serial::openFreePty(O_RDWR | O_NOCTTY);
+    ASSERT_GE(first, 0) << std::strerror(errno);
+    const std::string slave = ::ptsname(first);
+    const std::string lock = ht2207k::serial::portLockPath(slave);
+    std::ofstream(lock) << holder.pid() << "\nsleep\n" << hostName() << "\n";
+    ASSERT_EQ(ht2207k::serial::lockProblem(slave).code, ht2207k::serial::LockProblem::InUse);
+    ::close(first); // its number is free again, and the kernel hands out the lowest free one
+
+    const int second = ht2207k::serial::openFreePty(O_RDWR | O_NOCTTY);
+    ASSERT_GE(second, 0) << std::strerror(errno);
+    const std::string made = ::ptsname(second);
+    EXPECT_NE(made, slave);
+    EXPECT_TRUE(ht2207k::serial::lockProblem(made).ok()) << made;
+    ::close(second);
+    std::filesystem::remove(lock);
+    holder.signal(SIGTERM);
+    holder.waitExit(std::chrono::seconds(5));
+}

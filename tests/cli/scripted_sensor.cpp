@@ -1,6 +1,7 @@
 #include "scripted_sensor.h"
 
 #include "modbus/crc16.h"
+#include "serial/free_pty.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,8 +19,8 @@ constexpr std::size_t kRequestLength = 8;
 
 ScriptedSensor::ScriptedSensor(Script script, bool echo)
     : m_script(std::move(script)), m_echo(echo) {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 || pipe(m_stop) != 0) {
+    m_master = ht2207k::serial::openFreePty(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || pipe(m_stop) != 0) {
         if (m_master >= 0)
             close(m_master);
         m_master = -1;

@@ -1,5 +1,7 @@
 #include "pty.h"
 
+#include "serial/free_pty.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,13 +9,12 @@
 #include <unistd.h>
 
 Pty::Pty() {
-    m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_fd = ht2207k::serial::openFreePty(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0)
         return;
     termios raw{};
     const char* name = nullptr;
-    if (::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0 || (name = ::ptsname(m_fd)) == nullptr ||
-        ::tcgetattr(m_fd, &raw) != 0) {
+    if ((name = ::ptsname(m_fd)) == nullptr || ::tcgetattr(m_fd, &raw) != 0) {
         close();
         return;
     }
