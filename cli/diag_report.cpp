@@ -1,5 +1,6 @@
 #include "cli/diag_report.h"
 
+#include "line/nearest_rank.h"
 #include "line/sensor_client.h"
 
 #include <algorithm>
@@ -28,10 +29,8 @@ double ms(std::chrono::nanoseconds t) {
     return std::chrono::duration<double, std::milli>(t).count();
 }
 
-// The nearest-rank percentile of sorted times.
 double percentile(const std::vector<std::chrono::nanoseconds>& sorted, double p) {
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * double(sorted.size())));
-    return ms(sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1]);
+    return ms(nearestRank(sorted, p / 100));
 }
 
 std::vector<HistogramBin> histogramOf(const std::vector<std::chrono::nanoseconds>& times) {

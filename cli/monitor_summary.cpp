@@ -1,6 +1,7 @@
 #include "cli/monitor_summary.h"
 
 #include "cli/line_text.h"
+#include "line/nearest_rank.h"
 #include "modbus/hundredths_text.h"
 
 #include <algorithm>
@@ -33,12 +34,8 @@ void MonitorTally::add(const BusFrame& frame) {
 }
 
 BusClock::duration percentile(std::vector<BusClock::duration> times, double share) {
-    if (times.empty())
-        return {};
     std::ranges::sort(times);
-    const auto rank =
-        static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
-    return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
+    return line::nearestRank(times, share);
 }
 
 namespace {
