@@ -141,6 +141,8 @@ void TrendWindowTest::theStatisticsCoverTheTimeInView() {
     axis->setRange(at("2026-12-31T13:00:00+01:00"), at("2026-12-31T13:59:00+01:00"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("\u2014"));
+    QCOMPARE(table->item(0, 6)->toolTip(),
+             QStringLiteral("the readings span 3540 s; a drift per 24 h needs 3600 s or more"));
 }
 
 void TrendWindowTest::everyTextHasAnAccessibleName() {
