@@ -81,24 +81,27 @@ struct Judgement {
     double bound = 0;
     double value = 0; // NaN where not judged
     Unjudged unjudged = Unjudged::No;
-    std::string text; // "1.000 °C, beyond 0.2 °C", "not judged: ..."
     bool within() const { return unjudged == Unjudged::No && !(std::abs(value) > bound); }
+    // What fails the test: beyond the bound, or not judged (the reference aside).
+    bool fails() const { return unjudged != Unjudged::IsTheReference && !within(); }
+};
+
+// A limit that met no series but the reference: nothing was judged, and that is no pass.
+struct UnusedLimit {
+    Judgement::Limit limit = Judgement::Limit::MaxDrift;
+    Judgement::Quantity quantity = Judgement::Quantity::Temperature;
+    std::size_t reference = 0; // the report of the reference
 };
 
 struct Verdict {
     std::vector<Judgement> judgements; // by report, then limit and quantity
-    // What fails the test, one sentence each: a series beyond a limit, a series not judged
-    // (the reference aside), a limit that judged no series at all.
-    std::vector<std::string> violations;
+    std::vector<UnusedLimit> unused;
+    bool nothingToJudge = false; // limits, and not one series
+    double minCoverage = 0.9;    // as the gates had it
+    bool passed() const;
 };
 
 // Every limit set, on every series.
-Verdict judge(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-              const Gates& gates);
-
-// judge()'s violations alone.
-std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
-                                        const std::vector<SeriesReport>& reports,
-                                        const Gates& gates);
+Verdict judge(const std::vector<SeriesReport>& reports, const Gates& gates);
 
 } // namespace ht2207k::trend

@@ -252,13 +252,13 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     for (const FinishedLog& log : logs)
         files.push_back({log.path, log.log.get()});
     const std::vector<SeriesReport> reports = analyse(files, reference);
-    const Verdict verdict = judge(files, reports, options.gates);
+    const Verdict verdict = judge(reports, options.gates);
     if (options.report == QLatin1String("json"))
         writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
         writeOut(textReport(files, reports, verdict));
     else
-        for (const std::string& v : verdict.violations)
+        for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
@@ -269,7 +269,7 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     }
     if (status != kExitDone)
         return status;
-    return verdict.violations.empty() ? kExitDone : kExitBoundBroken;
+    return verdict.passed() ? kExitDone : kExitBoundBroken;
 }
 
 int runWindow(int argc, char* argv[], const QStringList& paths,

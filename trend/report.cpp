@@ -60,7 +60,23 @@ std::string quantityKey(Judgement::Quantity quantity) {
                                                                     : schema::kHumidity);
 }
 
-Json judgementJson(const Judgement& j) {
+std::string seriesName(const std::vector<LogFile>& files, const SeriesReport& report) {
+    return files[report.file].path + " address " + std::to_string(report.address);
+}
+
+const char* unitOf(Judgement::Quantity quantity) {
+    return quantity == Judgement::Quantity::Temperature ? "°C" : "%RH";
+}
+
+const char* whatOf(const Judgement& j) {
+    const bool t = j.quantity == Judgement::Quantity::Temperature;
+    if (j.limit == Judgement::Limit::MaxDrift)
+        return t ? "temperature drift per 24 h" : "humidity drift per 24 h";
+    return t ? "temperature error" : "humidity error";
+}
+
+Json judgementJson(const Judgement& j, const std::vector<SeriesReport>& reports,
+                   const Verdict& verdict) {
     const bool judged = j.unjudged == Judgement::Unjudged::No;
     return {{"limit", limitKey(j.limit)},
             {"quantity", quantityKey(j.quantity)},
@@ -68,7 +84,7 @@ Json judgementJson(const Judgement& j) {
             {"judged", judged},
             {"value", judged ? Json(j.value) : Json(nullptr)},
             {"within", judged ? Json(j.within()) : Json(nullptr)},
-            {"text", j.text}};
+            {"text", judgementText(j, reports, verdict)}};
 }
 
 Json fileJson(const LogFile& file) {
@@ -85,8 +101,9 @@ Json fileJson(const LogFile& file) {
             {"left_out", leftOut}};
 }
 
-Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r, const Verdict& verdict,
-                std::size_t index) {
+Json seriesJson(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
+                std::size_t index, const Verdict& verdict) {
+    const SeriesReport& r = reports[index];
     Json series = {{"file", files[r.file].path},
                    {"address", r.address},
                    {"is_reference", r.isReference},
@@ -104,7 +121,7 @@ Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r, const 
     Json& gates = series["gates"] = Json::array();
     for (const Judgement& j : verdict.judgements)
         if (j.report == index)
-            gates.push_back(judgementJson(j));
+            gates.push_back(judgementJson(j, reports, verdict));
     return series;
 }
 
@@ -159,6 +176,62 @@ std::string driftGapText(const QuantityStats& q) {
     return {};
 }
 
+std::string judgementText(const Judgement& j, const std::vector<SeriesReport>& reports,
+                          const Verdict& verdict) {
+    using U = Judgement::Unjudged;
+    const char* unit = unitOf(j.quantity);
+    const std::string limit = shortText(j.bound) + " " + unit;
+    const SeriesReport& report = reports[j.report];
+    switch (j.unjudged) {
+    case U::No:
+        return fixedText(j.value, 3) + " " + unit + (j.within() ? ", within " : ", beyond ") +
+               limit;
+    case U::IsTheReference:
+        return "not judged: it is the reference";
+    case U::TooFewReadings:
+        return "not judged: too few readings to judge against " + limit;
+    case U::ShortSpan: {
+        const QuantityStats& q = j.quantity == Judgement::Quantity::Temperature
+                                     ? report.stats.temperature
+                                     : report.stats.humidity;
+        return "not judged: its readings span " + fixedText(q.spanSeconds, 0) +
+               " s, and a drift per 24 h needs " + fixedText(kMinDriftSpan / 1000.0, 0) +
+               " s or more";
+    }
+    case U::NoReference:
+        return "not judged: the reference is in none of the files";
+    case U::LittleCoverage:
+        return "not judged: the reference covers " +
+               fixedText(report.reference->coverage * 100, 1) + " % of its time, under the " +
+               shortText(verdict.minCoverage * 100) + " % asked (--min-coverage)";
+    }
+    return {};
+}
+
+std::vector<std::string> violationTexts(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Verdict& verdict) {
+    std::vector<std::string> out;
+    if (verdict.nothingToJudge)
+        out.push_back("no readings to judge");
+    for (const Judgement& j : verdict.judgements)
+        if (j.fails())
+            out.push_back(seriesName(files, reports[j.report]) + " " + whatOf(j) + ": " +
+                          judgementText(j, reports, verdict));
+    for (const UnusedLimit& u : verdict.unused)
+        out.push_back(
+            std::string(u.limit == Judgement::Limit::MaxDrift ? "--max-drift " : "--max-error ") +
+            unitOf(u.quantity) + ": not judged: no series but the reference (" +
+            seriesName(files, reports[u.reference]) + ")");
+    return out;
+}
+
+std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Gates& gates) {
+    return violationTexts(files, reports, judge(reports, gates));
+}
+
 std::string rowsText(const LogParser& log) {
     std::string text =
         "已读 " + std::to_string(log.rows()) + " 行，跳过 " + std::to_string(log.skipped()) + " 行";
@@ -171,12 +244,13 @@ std::string rowsText(const LogParser& log) {
 
 std::string jsonReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
                        const Verdict& verdict) {
-    Json report = {
-        {"files", Json::array()}, {"series", Json::array()}, {"violations", verdict.violations}};
+    Json report = {{"files", Json::array()},
+                   {"series", Json::array()},
+                   {"violations", violationTexts(files, reports, verdict)}};
     for (const LogFile& file : files)
         report["files"].push_back(fileJson(file));
     for (std::size_t i = 0; i < reports.size(); ++i)
-        report["series"].push_back(seriesJson(files, reports[i], verdict, i));
+        report["series"].push_back(seriesJson(files, reports, i, verdict));
     // A path that is not UTF-8 (a file name is bytes) has U+FFFD where it is not.
     return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -211,9 +285,9 @@ std::string textReport(const std::vector<LogFile>& files, const std::vector<Seri
             if (j.report == i)
                 out += std::string("  限值 ") +
                        (j.limit == Judgement::Limit::MaxDrift ? "--max-drift " : "--max-error ") +
-                       quantityKey(j.quantity) + ": " + j.text + "\n";
+                       quantityKey(j.quantity) + ": " + judgementText(j, reports, verdict) + "\n";
     }
-    for (const std::string& v : verdict.violations)
+    for (const std::string& v : violationTexts(files, reports, verdict))
         out += "超出限值: " + v + "\n";
     return out;
 }

@@ -18,6 +18,21 @@ std::string jsonReport(const std::vector<LogFile>& files, const std::vector<Seri
 std::string textReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
                        const Verdict& verdict);
 
+// A judgement in words: "1.000 °C, beyond 0.2 °C", "not judged: ...".
+std::string judgementText(const Judgement& judgement, const std::vector<SeriesReport>& reports,
+                          const Verdict& verdict);
+
+// What fails the test, one sentence each: a series beyond a limit, a series not judged (the
+// reference aside), a limit that met no series but the reference.
+std::vector<std::string> violationTexts(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Verdict& verdict);
+
+// The violations of these gates.
+std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Gates& gates);
+
 // "已读 N 行，跳过 M 行" and the rows out of order or left out, where there are any: the
 // status bar's words for one file.
 std::string rowsText(const LogParser& log);

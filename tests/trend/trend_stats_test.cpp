@@ -326,7 +326,7 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
     ASSERT_TRUE(reports[0].reference);
     EXPECT_EQ(reports[0].reference->joined, 0u);
     EXPECT_EQ(reports[0].reference->gaps, 1u);
-    const std::string json = jsonReport(files, reports, judge(files, reports, {}));
+    const std::string json = jsonReport(files, reports, judge(reports, {}));
     ASSERT_TRUE(json.ends_with("}\n")) << json;
     const nlohmann::ordered_json report = nlohmann::ordered_json::parse(json);
     using Json = nlohmann::ordered_json;
