@@ -1,4 +1,5 @@
 #include "boxwatcher.h"
+#include "text_room.h"
 #include "ui/frmmain.h"
 
 #include <QAbstractItemView>
@@ -277,17 +278,9 @@ private slots:
         for (auto* label : m_window->findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 check(label, label->text(), label->contentsRect().width());
-        for (auto* button : m_window->findChildren<QPushButton*>()) {
-            if (!button->isVisible())
-                continue;
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            check(button, button->text(),
-                  button->style()
-                      ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
-                      .width());
-        }
+        for (auto* button : m_window->findChildren<QPushButton*>())
+            if (button->isVisible())
+                check(button, button->text(), captionRoom(button));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
 
