@@ -1,6 +1,7 @@
 #include "boxwatcher.h"
 #include "text_room.h"
 #include "ui/frmmain.h"
+#include "ui/windowlanguage.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -162,6 +163,12 @@ class FrmMainTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The language as the program chooses it: Chinese, with nothing installed, unless --lang
+    // or HT2207K_LANG asks for another, whatever the desktop's locale.
+    void initTestCase() {
+        QVERIFY(useWindowLanguage(
+            chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese)));
+    }
     void init() {
         m_window = std::make_unique<frmMain>();
         m_window->show();
