@@ -86,8 +86,10 @@ private slots:
         m_com1.reset();
     }
 
-    void theWindowIsInEnglish() {
+    void theWindowIsInEnglishAtTheScaleAskedFor() {
         QVERIFY(m_tool->languageUsed);
+        QCOMPARE(m_tool->window.devicePixelRatioF(),
+                 qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
         QCOMPARE(m_tool->control<QPushButton>("comDoOnce")->text(), QString("Once"));
     }
 
