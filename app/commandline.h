@@ -15,8 +15,8 @@ struct CommandLine {
     WindowLanguage language = WindowLanguage::Chinese;
     // --help or --version: this text goes to standard output and the program ends with 0.
     std::optional<QString> answer;
-    // An unknown option, a stray argument or an unknown language: this message and the usage go to
-    // standard error and the program ends with 2.
+    // An unknown option, a stray argument or an unknown language: this message and the usage
+    // go to standard error and the program ends with 2.
     std::optional<QString> error;
     // The program's name and Qt's own options as given (-platform offscreen, -style fusion,
     // ...): all the application object gets to see.
