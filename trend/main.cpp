@@ -95,11 +95,17 @@ std::optional<Options> parse(const QStringList& arguments) {
         QStringLiteral("max-error"),
         QStringLiteral("Exit 6 when |reading - reference| is above, e.g. 0.5C,3RH."),
         QStringLiteral("LIMITS"));
+    const QCommandLineOption minCoverageOption(
+        QStringLiteral("min-coverage"),
+        QStringLiteral("How much of a series' time the reference must cover for --max-error to "
+                       "judge it (default 90)."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
     parser.addOptions({exportOption, sizeOption, reportOption, referenceOption,
-                       referenceAddressOption, maxDriftOption, maxErrorOption, statusOption});
+                       referenceAddressOption, maxDriftOption, maxErrorOption, minCoverageOption,
+                       statusOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -162,6 +168,13 @@ std::optional<Options> parse(const QStringList& arguments) {
                               .arg(option->names().first(), QString::fromStdString(error)));
         *bounds = *parsed;
         options.gated = true;
+    }
+    if (parser.isSet(minCoverageOption)) {
+        bool ok = false;
+        const double percent = parser.value(minCoverageOption).toDouble(&ok);
+        if (!ok || !(percent >= 0 && percent <= 100))
+            return refuse(QStringLiteral("--min-coverage takes a percentage, 0 to 100"));
+        options.gates.minCoverage = percent / 100;
     }
     if (parser.isSet(maxErrorOption) && options.referenceFile.isEmpty() &&
         options.referenceAddress == 0)
@@ -239,13 +252,13 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     for (const FinishedLog& log : logs)
         files.push_back({log.path, log.log.get()});
     const std::vector<SeriesReport> reports = analyse(files, reference);
-    const std::vector<std::string> violations = gateViolations(files, reports, options.gates);
+    const Verdict verdict = judge(reports, options.gates);
     if (options.report == QLatin1String("json"))
-        writeOut(jsonReport(files, reports, violations));
+        writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, violations));
+        writeOut(textReport(files, reports, verdict));
     else
-        for (const std::string& v : violations)
+        for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
@@ -256,7 +269,7 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     }
     if (status != kExitDone)
         return status;
-    return violations.empty() ? kExitDone : kExitBoundBroken;
+    return verdict.passed() ? kExitDone : kExitBoundBroken;
 }
 
 int runWindow(int argc, char* argv[], const QStringList& paths,
