@@ -87,6 +87,7 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::HorizontalRubberBand);
 
+    m_textFont = font();
     m_time = new QDateTimeAxis;
     m_time->setFormat(QStringLiteral("MM-dd HH:mm"));
     m_time->setTitleText(tr("时间"));
@@ -156,6 +157,29 @@ void TrendChart::setLineWidth(qreal width) {
             series->setPen(pen);
         }
     }
+}
+
+void TrendChart::setTextPixelSize(int pixels) {
+    QFont font = this->font();
+    font.setPixelSize(pixels);
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(m_time), static_cast<QAbstractAxis*>(m_temperatureAxis),
+          static_cast<QAbstractAxis*>(m_humidityAxis)}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
+    m_textFont = font;
+    for (const Curve& curve : m_curves)
+        for (const Marker& marker : curve.markers)
+            marker.label->setFont(font);
+}
+
+std::vector<TrendChart::LegendEntry> TrendChart::legendEntries() const {
+    std::vector<LegendEntry> entries;
+    for (const Curve& curve : m_curves)
+        for (const QLineSeries* series : {curve.temperature, curve.humidity})
+            entries.push_back({series->name(), series->pen()});
+    return entries;
 }
 
 qsizetype TrendChart::pointCount() const {
@@ -252,6 +276,7 @@ void TrendChart::addMarkers(Curve& curve, const Series& series) {
         auto* label = new QGraphicsSimpleTextItem(
             tr("地址 %1 ").arg(series.address) + eventText(event), chart());
         label->setBrush(QColor(0x33, 0x33, 0x33));
+        label->setFont(m_textFont);
         label->setZValue(11);
         curve.markers.push_back({event.time, line, label});
     }

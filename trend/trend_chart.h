@@ -5,7 +5,10 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QPen>
+#include <QString>
 
 #include <vector>
 
@@ -39,6 +42,17 @@ public:
     // While the files are followed, the time axis runs on a little past the newest row, so
     // that a new row moves the curves, not the axis, most of the time.
     void setLive(bool live) { m_live = live; }
+
+    // Texts (axes, markers) in a size of pixels rather than the desktop's points, for a
+    // picture that comes out the same on any device.
+    void setTextPixelSize(int pixels);
+
+    // What a legend drawn elsewhere shows: a curve's name and its pen, one per curve.
+    struct LegendEntry {
+        QString name;
+        QPen pen;
+    };
+    std::vector<LegendEntry> legendEntries() const;
 
     static QColor temperatureColor(int index);
     static QColor humidityColor(int index);
@@ -85,6 +99,7 @@ private:
     bool m_settingRange = false;
     bool m_live = false;
     qreal m_lineWidth = 1;
+    QFont m_textFont; // of the markers' labels
 };
 
 } // namespace ht2207k::trend
