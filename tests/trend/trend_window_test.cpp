@@ -6,13 +6,13 @@
 #include "trend/trend_window.h"
 
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 using namespace ht2207k::trend;
 
@@ -127,11 +127,14 @@ void TrendWindowTest::theStatisticsCoverTheTimeInView() {
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("25.00"));
 
     // Zoomed to the second hour, as a drag on the chart does.
-    auto* axis =
-        qobject_cast<QDateTimeAxis*>(window.chart()->chart()->axes(Qt::Horizontal).first());
+    // The time axis counts milliseconds since the epoch.
+    auto* axis = qobject_cast<QValueAxis*>(window.chart()->chart()->axes(Qt::Horizontal).first());
     QVERIFY(axis);
-    axis->setRange(QDateTime::fromString(QStringLiteral("2026-12-31T11:00:00+01:00"), Qt::ISODate),
-                   QDateTime::fromString(QStringLiteral("2026-12-31T11:59:00+01:00"), Qt::ISODate));
+    auto at = [](const char* text) {
+        return static_cast<qreal>(
+            QDateTime::fromString(QLatin1String(text), Qt::ISODate).toMSecsSinceEpoch());
+    };
+    axis->setRange(at("2026-12-31T11:00:00+01:00"), at("2026-12-31T11:59:00+01:00"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("30.00"));
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("0.000"));
