@@ -100,22 +100,23 @@ void paintChart(QPainter& painter, const QRectF& area, const ChartContent& conte
 
     const QFont titleFont = pixelFont(kTitlePixels, true);
     const QFont textFont = pixelFont(kTextPixels);
-    const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF textMetrics(textFont);
     const QString title = content.title.isEmpty() ? defaultTitle(content.files) : content.title;
 
+    // The title and the date line wrap where the area is narrow, as the legend does.
     qreal y = inner.top();
-    painter.setPen(QColor(0x22, 0x22, 0x22));
-    painter.setFont(titleFont);
-    painter.drawText(QPointF(inner.left(), y + titleMetrics.ascent()),
-                     titleMetrics.elidedText(title, Qt::ElideRight, inner.width()));
-    y += titleMetrics.height();
-    painter.setFont(textFont);
-    painter.setPen(QColor(0x55, 0x55, 0x55));
-    painter.drawText(QPointF(inner.left(), y + textMetrics.ascent()),
-                     textMetrics.elidedText(dateLine(content.files, content.exportedAt),
-                                            Qt::ElideRight, inner.width()));
-    y += textMetrics.height() + kPad / 2;
+    auto paragraph = [&](const QString& text, const QFont& font, const QColor& color) {
+        const QFontMetricsF metrics(font);
+        const QRectF room(inner.left(), y, inner.width(), inner.bottom() - y);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(room, flags, text);
+        y += metrics.boundingRect(room, flags, text).height();
+    };
+    paragraph(title, titleFont, QColor(0x22, 0x22, 0x22));
+    paragraph(dateLine(content.files, content.exportedAt), textFont, QColor(0x55, 0x55, 0x55));
+    y += kPad / 2;
 
     TrendChart chart;
     chart.setLineWidth(2);

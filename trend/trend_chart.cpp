@@ -86,6 +86,8 @@ QColor TrendChart::curveColor(int index) {
 TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart, parent) {
     QChart* chart = this->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // A short line in the curve's pen, so that the dashes of the humidity show there too.
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::HorizontalRubberBand);
 
@@ -309,9 +311,10 @@ void TrendChart::placeTicks() {
     QStringList labels;
     QList<qreal> values;
     for (const TimeTick& tick : timeTicks(w.first, w.last, most)) {
+        // Centred: a label's lines both stand under its tick.
         QString label = tick.text;
         if (!tick.date.isEmpty())
-            label += QStringLiteral("<br>") + tick.date;
+            label = QStringLiteral("<div align=\"center\">%1<br>%2</div>").arg(label, tick.date);
         // The axis takes each label once: a time of day seen again on a later day is told
         // apart by a comment that draws nothing.
         label += QStringLiteral("<!--%1-->").arg(tick.time);
@@ -380,8 +383,11 @@ void TrendChart::placeMarkers() {
         const QRectF bounds = marker->label->boundingRect();
         const qreal height = bounds.height() + 2;
         QRectF box(x + 3, plot.top() + 2, bounds.width() + 4, height);
+        // Left of its line where the plot ends to its right.
+        if (box.right() > plot.right())
+            box.moveRight(x - 3);
         bool free = false;
-        while (!free && box.bottom() <= plot.bottom()) {
+        while (!free && box.bottom() <= plot.bottom() && box.left() >= plot.left()) {
             free = std::none_of(taken.begin(), taken.end(),
                                 [&](const QRectF& other) { return other.intersects(box); });
             if (!free)

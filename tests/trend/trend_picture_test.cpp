@@ -69,6 +69,7 @@ struct SvgStroke {
     bool dashed = false;
     qreal left = 0;
     qreal right = 0;
+    qreal top = 0;
 };
 
 struct Svg {
@@ -112,14 +113,14 @@ QTransform parseTransform(QStringView text) {
                       n[4].toDouble(), n[5].toDouble());
 }
 
-// The x of every point of a polyline's points or a path's d.
-std::vector<qreal> xsOf(const QString& coordinates, const QTransform& transform) {
-    std::vector<qreal> xs;
+// Every point of a polyline's points or a path's d.
+std::vector<QPointF> pointsOf(const QString& coordinates, const QTransform& transform) {
+    std::vector<QPointF> points;
     static const QRegularExpression pair(QStringLiteral("(-?[\\d.]+),(-?[\\d.]+)"));
     for (const QRegularExpressionMatch& m : pair.globalMatch(coordinates))
-        xs.push_back(
-            transform.map(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())).x());
-    return xs;
+        points.push_back(
+            transform.map(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble())));
+    return points;
 }
 
 // Parsed as XML; the attributes of the enclosing groups (QSvgGenerator puts the pen and the
@@ -171,14 +172,20 @@ Svg readSvg(const std::string& path) {
             const QString stroke = inherited("stroke");
             if (stroke.isEmpty() || stroke == QLatin1String("none"))
                 continue;
-            const std::vector<qreal> xs =
-                xsOf(a.value(QLatin1String(xml.name() == QLatin1String("path") ? "d" : "points"))
-                         .toString(),
-                     parseTransform(inherited("transform")));
-            if (xs.empty())
+            const std::vector<QPointF> points = pointsOf(
+                a.value(QLatin1String(xml.name() == QLatin1String("path") ? "d" : "points"))
+                    .toString(),
+                parseTransform(inherited("transform")));
+            if (points.empty())
                 continue;
-            const auto [low, high] = std::minmax_element(xs.begin(), xs.end());
-            svg.strokes.push_back({stroke, !inherited("stroke-dasharray").isEmpty(), *low, *high});
+            SvgStroke s{stroke, !inherited("stroke-dasharray").isEmpty(), points[0].x(),
+                        points[0].x(), points[0].y()};
+            for (const QPointF& p : points) {
+                s.left = std::min(s.left, p.x());
+                s.right = std::max(s.right, p.x());
+                s.top = std::min(s.top, p.y());
+            }
+            svg.strokes.push_back(s);
         }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -252,9 +259,13 @@ TEST_F(TrendPicture, NoCurveCrossesATenMinuteGap) {
     const int gapFirst = static_cast<int>(std::ceil(xAt(30 * 60))) + 3;
     const int gapLast = static_cast<int>(std::floor(xAt(40 * 60))) - 3;
     ASSERT_GT(gapLast - gapFirst, 100);
+    std::vector<int> inked;
     for (int x = gapFirst; x <= gapLast; ++x)
-        EXPECT_EQ(inkPerColumn[x], 0) << "curve pixels at x = " << x << " inside the gap ("
-                                      << gapFirst << " to " << gapLast << ")";
+        if (inkPerColumn[x] > 0)
+            inked.push_back(x);
+    EXPECT_TRUE(inked.empty()) << inked.size() << " columns of the gap (" << gapFirst << " to "
+                               << gapLast
+                               << ") hold curve pixels, the first at x = " << inked.front();
     // And the curve is there on both sides.
     EXPECT_GT(inkPerColumn[gapFirst - 10], 0);
     EXPECT_GT(inkPerColumn[gapLast + 10], 0);
@@ -290,28 +301,49 @@ TEST_F(TrendPicture, MarkersCloseTogetherStackTheirLabelsEachNamingItsAddress) {
 }
 
 TEST_F(TrendPicture, AViewAcrossMidnightGivesBothDatesAndTicksOnRoundHours) {
-    // 20:00:07 to 03:59:07, a row a minute.
+    // 20:13:27 to 04:12:27, a row a minute.
+    constexpr int kFirst = 13 * 60 + 27;
+    constexpr int kLast = kFirst + (8 * 60 - 1) * 60;
     std::string rows;
-    for (int minute = 0; minute < 8 * 60; ++minute)
-        rows += row(minute * 60 + 7, 1);
+    for (int t = kFirst; t <= kLast; t += 60)
+        rows += row(t, 1);
     const std::string log = write("night.csv", rows);
     const std::string svg = path("night.svg");
     draw({"--export", svg, "--size", "1200x700", log});
+    const Svg picture = readSvg(svg);
 
     std::set<QString> dates;
-    std::vector<QString> times;
+    std::vector<SvgText> times;
     static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$"));
-    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d(:\\d\\d)?$"));
-    for (const SvgText& t : readSvg(svg).texts) {
+    static const QRegularExpression time(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
+    for (const SvgText& t : picture.texts) {
         if (date.match(t.text).hasMatch())
             dates.insert(t.text);
         if (time.match(t.text).hasMatch())
-            times.push_back(t.text);
+            times.push_back(t);
     }
     EXPECT_EQ(dates, (std::set<QString>{"2026-12-31", "2027-01-01"}));
+
+    // The curve spans the view: its reach is the plot's, and maps time to x (the legend's
+    // sample is below the time axis).
     ASSERT_GE(times.size(), 4u);
-    for (const QString& t : times)
-        EXPECT_TRUE(t.endsWith(QLatin1String(":00"))) << t.toStdString() << " is not round";
+    qreal left = 1e9, right = -1e9;
+    for (const SvgStroke& s : picture.strokes)
+        if (s.color == QLatin1String("#d62728") && !s.dashed && s.top < times[0].box.top()) {
+            left = std::min(left, s.left);
+            right = std::max(right, s.right);
+        }
+    ASSERT_GT(right - left, 600);
+    for (const SvgText& t : times) {
+        const QRegularExpressionMatch m = time.match(t.text);
+        EXPECT_EQ(m.captured(2), QLatin1String("00")) << t.text.toStdString() << " is not round";
+        // Seconds after 20:00 on the first day, of the time the label names.
+        int at = (m.captured(1).toInt() - 20) * 3600;
+        if (at < 0)
+            at += 24 * 3600;
+        const qreal x = left + (right - left) * (at - kFirst) / (kLast - kFirst);
+        EXPECT_NEAR(t.box.center().x(), x, 2.0) << t.text.toStdString() << " is not at its time";
+    }
 }
 
 TEST_F(TrendPicture, HumidityIsDashedInItsAddresssColour) {
