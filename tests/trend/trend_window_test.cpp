@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QFile>
 #include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ private slots:
     void waitsForAMissingFileAndReadsAStartedAgainOneFromItsStart();
     void theStatisticsCoverTheTimeInView();
     void everyTextHasAnAccessibleName();
+    void aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve();
 };
 
 void TrendWindowTest::followsAGrowingFileFromWhereItWasRead() {
@@ -152,6 +155,54 @@ void TrendWindowTest::everyTextHasAnAccessibleName() {
     QCOMPARE(label->accessibleDescription(), label->text());
     QVERIFY(!window.chart()->accessibleName().isEmpty());
     QVERIFY(!window.findChild<QTableWidget*>()->accessibleName().isEmpty());
+}
+
+void TrendWindowTest::aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve() {
+    // A row a minute for an hour, none for the next, and an hour more.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gap.csv"));
+    QByteArray text = kHeader;
+    for (int minute = 0; minute < 180; ++minute)
+        if (minute < 60 || minute >= 120)
+            text += row(minute);
+    append(path, text);
+    TrendWindow window({path}, std::nullopt);
+    // Laid out, so that the chart has its pixel columns to decimate to.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.readFinished();
+
+    // Each quantity's line is two stretches, neither crossing the hour without rows.
+    QChart* chart = window.chart()->chart();
+    const QDateTime gapFirst =
+        QDateTime::fromString(QStringLiteral("2026-12-31T10:59:00+01:00"), Qt::ISODate);
+    const QDateTime gapLast =
+        QDateTime::fromString(QStringLiteral("2026-12-31T12:00:00+01:00"), Qt::ISODate);
+    int stretches = 0;
+    for (QAbstractSeries* abstract : chart->series()) {
+        auto* series = qobject_cast<QLineSeries*>(abstract);
+        QVERIFY(series);
+        const QList<QPointF> points = series->points();
+        if (points.isEmpty())
+            continue;
+        ++stretches;
+        const bool before = points.last().x() <= gapFirst.toMSecsSinceEpoch();
+        const bool after = points.first().x() >= gapLast.toMSecsSinceEpoch();
+        QVERIFY2(before || after, qPrintable(series->name()));
+    }
+    QCOMPARE(stretches, 4);
+    QCOMPARE(window.chart()->pointCount(), 240);
+    // And the legend names each curve once (once it has laid itself out).
+    auto shownNames = [chart] {
+        QStringList names;
+        for (QLegendMarker* marker : chart->legend()->markers())
+            if (marker->isVisible())
+                names << marker->label();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        shownNames(), (QStringList{QStringLiteral("地址 1 温度"), QStringLiteral("地址 1 湿度")}),
+        kWait);
 }
 
 QTEST_MAIN(TrendWindowTest)
