@@ -35,7 +35,9 @@ std::vector<TimeTick> timeTicks(Millis first, Millis last, int most) {
     if (last < first || most < 1)
         return ticks;
     const Millis span = last - first;
-    Millis step = kSteps.back();
+    // Beyond the steps, as many whole days as keep to `most` ticks: a log whose clock was
+    // wrong can span years.
+    Millis step = (span / most / kDay + 1) * kDay;
     for (const Millis s : kSteps)
         if (span / s < most) {
             step = s;
@@ -45,9 +47,11 @@ std::vector<TimeTick> timeTicks(Millis first, Millis last, int most) {
     if (step >= kDay) {
         // Whole days, on the days whose number the step divides.
         const qint64 days = step / kDay;
-        for (QDate d = localDate(first); d <= lastDate; d = d.addDays(1)) {
+        QDate d = localDate(first);
+        d = d.addDays((days - d.toJulianDay() % days) % days);
+        for (; d <= lastDate; d = d.addDays(days)) {
             const Millis t = startOf(d);
-            if (t >= first && t <= last && d.toJulianDay() % days == 0)
+            if (t >= first && t <= last)
                 ticks.push_back({t, d.toString(QStringLiteral("yyyy-MM-dd")), QString()});
         }
         return ticks;
