@@ -2,6 +2,7 @@
 // followed from where it was read, the status line tells rows read and skipped and is what
 // accessibility reads, and the statistics cover the time in view.
 
+#include "trend/time_ticks.h"
 #include "trend/trend_chart.h"
 #include "trend/trend_window.h"
 
@@ -54,6 +55,7 @@ private slots:
     void theStatisticsCoverTheTimeInView();
     void everyTextHasAnAccessibleName();
     void aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve();
+    void aViewOverDecadesHasAFewTicksOnWholeDays();
 };
 
 void TrendWindowTest::followsAGrowingFileFromWhereItWasRead() {
@@ -203,6 +205,19 @@ void TrendWindowTest::aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve() {
     QTRY_COMPARE_WITH_TIMEOUT(
         shownNames(), (QStringList{QStringLiteral("地址 1 温度"), QStringLiteral("地址 1 湿度")}),
         kWait);
+}
+
+void TrendWindowTest::aViewOverDecadesHasAFewTicksOnWholeDays() {
+    // A log whose clock was wrong: from 1975 to 2026.
+    const Millis first = QDateTime(QDate(1975, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    const Millis last = QDateTime(QDate(2026, 12, 31), QTime(0, 0)).toMSecsSinceEpoch();
+    const std::vector<TimeTick> ticks = timeTicks(first, last, 10);
+    QVERIFY(ticks.size() >= 2);
+    QVERIFY2(ticks.size() <= 10, qPrintable(QString::number(ticks.size())));
+    for (const TimeTick& tick : ticks) {
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(tick.time).time(), QTime(0, 0));
+        QCOMPARE(tick.text, QDateTime::fromMSecsSinceEpoch(tick.time).toString("yyyy-MM-dd"));
+    }
 }
 
 QTEST_MAIN(TrendWindowTest)
