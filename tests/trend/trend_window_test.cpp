@@ -1,6 +1,7 @@
 // The trend's window in the test's process on the offscreen platform: a growing file is
 // followed from where it was read, the status line tells rows read and skipped and is what
-// accessibility reads, and the statistics cover the time in view.
+// accessibility reads, the statistics cover the time in view, a gap breaks the lines but not
+// the legend, and the time axis keeps its ticks few over any span.
 
 #include "trend/time_ticks.h"
 #include "trend/trend_chart.h"
