@@ -52,9 +52,11 @@ int reported(const DiagReport& report, const GlobalOptions& options) {
 // The same count from a log: no port, so none of the port's findings.
 int diagFromLog(const GlobalOptions& options, const std::string& path) {
     DiagReplay replay(options.timeoutMs);
-    if (const DiagLogError error =
-            readDiagLog(path, [&replay](const LoggedBytes& logged) { replay.add(logged); });
-        !error.ok()) {
+    const DiagLogError error = readDiagLog(
+        path, [&replay](const LoggedBytes& logged) { replay.add(logged); }, stopRequested);
+    if (error.code == DiagLogError::Stopped)
+        return stoppedStatus(diagLogText(path, error));
+    if (!error.ok()) {
         printError(diagLogText(path, error));
         return kExitUsage;
     }

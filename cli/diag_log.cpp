@@ -1,5 +1,6 @@
 #include "cli/diag_log.h"
 
+#include "modbus/hex_text.h"
 #include "schema/log_schema.h"
 #include "trend/timestamp.h"
 
@@ -31,32 +32,6 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// "01 03 0A": pairs of hex digits between single blanks.
-std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t at = 0; at < text.size(); at += 3) {
-        if (at + 2 > text.size() || (at + 2 < text.size() && text[at + 2] != ' '))
-            return std::nullopt;
-        const int high = hexDigit(text[at]), low = hexDigit(text[at + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    if (!text.empty() && text.back() == ' ')
-        return std::nullopt;
-    return bytes;
-}
-
 struct LineReader {
     Kind kind = Kind::Window;
     long number = 0;
@@ -73,14 +48,17 @@ struct LineReader {
     DiagLogError fields(std::string_view line, std::string_view& time, bool& request,
                         std::string& bytes) {
         if (kind == Kind::MonitorJson) {
+            using namespace schema;
             const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
-            if (!object.is_object() || !object.contains("time") || !object["time"].is_string() ||
-                !object.contains("kind") || !object["kind"].is_string() ||
-                !object.contains("bytes") || !object["bytes"].is_string())
+            const auto text = [&object](std::string_view key) {
+                const auto found = object.find(key);
+                return found != object.end() && found->is_string();
+            };
+            if (!object.is_object() || !text(kTime) || !text(kKind) || !text(kBytes))
                 return fault(DiagLogError::BadLine);
-            bytes = object["bytes"].get<std::string>();
-            request = object["kind"].get<std::string>() == "request";
-            m_time = object["time"].get<std::string>();
+            bytes = object[kBytes].get<std::string>();
+            request = object[kKind].get<std::string>() == "request";
+            m_time = object[kTime].get<std::string>();
             time = m_time;
             return {};
         }
@@ -110,7 +88,7 @@ struct LineReader {
         const std::optional<trend::Millis> ms = trend::parseIsoTime(time);
         if (!ms)
             return fault(DiagLogError::BadLine, DiagLogError::Time);
-        const std::optional<std::vector<std::uint8_t>> bytes = hexBytes(bytesText);
+        const std::optional<std::vector<std::uint8_t>> bytes = modbus::bytesOfHexText(bytesText);
         if (!bytes)
             return fault(DiagLogError::BadLine, DiagLogError::Bytes);
         logged.timeMs = *ms;
@@ -145,7 +123,8 @@ struct LineReader {
 } // namespace
 
 DiagLogError readDiagLog(const std::string& path,
-                         const std::function<void(const LoggedBytes&)>& each) {
+                         const std::function<void(const LoggedBytes&)>& each,
+                         const std::function<bool()>& stop) {
     DiagLogError error;
     const int fd = openSmallFile(path, kMaxDiagLogBytes, error.file);
     if (fd < 0) {
@@ -163,6 +142,10 @@ DiagLogError readDiagLog(const std::string& path,
         return reader.number == 1 ? reader.first(text, each) : reader.line(text, each);
     };
     for (;;) {
+        if (stop()) {
+            error.code = DiagLogError::Stopped;
+            break;
+        }
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;

@@ -29,6 +29,7 @@ struct DiagLogError {
         CutShort, // the file ends inside `line`
         TooLong,  // `line` is longer than any line of a log
         Unreadable,
+        Stopped, // `stop` said so
     } code = None;
     SmallFileError file;
     long line = 0; // from 1
@@ -40,8 +41,10 @@ struct DiagLogError {
 // The largest log read: days of the fastest polling.
 constexpr std::uintmax_t kMaxDiagLogBytes = 1024ull * 1024 * 1024;
 
-// Hands every line's bytes to `each`, in the file's order; stops at the first fault.
+// Hands every line's bytes to `each`, in the file's order; stops at the first fault, or when
+// `stop`, asked between pieces of the file, says so.
 DiagLogError readDiagLog(const std::string& path,
-                         const std::function<void(const LoggedBytes&)>& each);
+                         const std::function<void(const LoggedBytes&)>& each,
+                         const std::function<bool()>& stop);
 
 } // namespace ht2207k::cli

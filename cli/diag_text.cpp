@@ -242,6 +242,8 @@ std::string diagLogText(const std::string& path, const DiagLogError& error) {
         return named + line + " is too long for a log's line";
     case DiagLogError::Unreadable:
         return named + "cannot read it: " + std::strerror(error.cause);
+    case DiagLogError::Stopped:
+        return named + "read in part";
     }
     return named + "cannot read it";
 }

@@ -29,7 +29,7 @@ using json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kStartWait = 10s;
-constexpr auto kRunWait = 120s;
+constexpr auto kRunWait = 240s; // 2000 requests at -t 50, each timeout heard out for another -t
 
 const char* const kOutcomes[] = {"ok",        "timeout",    "crc", "short", "wrong_address",
                                  "exception", "implausible"};
