@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "line/net_address.h"
+
 #include "cli/diag_replay.h"
 #include "cli/diag_text.h"
 #include "cli/error_text.h"
@@ -96,7 +98,9 @@ int runDiag(const GlobalOptions& options, const DiagOptions& diag) {
         if (event.kind == TraceEvent::LateDropped)
             facts.lateBytes += static_cast<long>(event.bytes.size());
     });
-    facts.latency = serial::usbLatency(error.ok() ? line.device() : error.device, sysfsRoot());
+    // A server's port has no adapter of ours, nor a lock or a device's permissions to look at.
+    if (!isNetworkPort(options.port))
+        facts.latency = serial::usbLatency(error.ok() ? line.device() : error.device, sysfsRoot());
     if (!error.ok())
         return portFailed(error, std::move(facts), options);
     if (!line.rs485Problem().ok())

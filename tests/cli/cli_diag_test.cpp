@@ -271,6 +271,17 @@ TEST_F(CliDiag, FromLogTakesTheAddressOfMinusA) {
         HT2207K_CLI_PATH, {"-a", "2", "-f", "json", "diag", "--from-log", file}, {}, kStartWait);
     EXPECT_EQ(two.status, 4) << two.out << two.err;
     EXPECT_EQ(reportOf(two)["outcomes"].value("timeout", -1L), 5) << two.out;
+    // At -t 20 the 25 ms replies came late: timeouts, each a late reply, as on the line.
+    const Finished late = runProgram(
+        HT2207K_CLI_PATH, {"-a", "1", "-t", "20", "-f", "json", "diag", "--from-log", file}, {},
+        kStartWait);
+    EXPECT_EQ(late.status, 6) << late.out << late.err;
+    const json lateReport = reportOf(late);
+    EXPECT_EQ(lateReport["outcomes"].value("timeout", -1L), 5) << late.out;
+    EXPECT_EQ(lateReport.value("late_replies", -1L), 5) << late.out;
+    EXPECT_EQ(codesOf(lateReport), std::set<std::string>{"slow_turnaround"}) << late.out;
+    // Room for the slowest late reply and 20 ms, at least the wire time and 20 ms.
+    EXPECT_EQ(lateReport.value("recommended_timeout_ms", 0), 50) << late.out;
     const Finished none =
         runProgram(HT2207K_CLI_PATH, {"-a", "3", "diag", "--from-log", file}, {}, kStartWait);
     EXPECT_EQ(none.status, 4) << none.err;

@@ -196,8 +196,15 @@ TEST_F(NetworkLine, Rfc2217CarriesIacBothWaysAndTracesOnlyTheData) {
 TEST_F(NetworkLine, DiagCountsTheReadsWithoutThePortsOwnFindings) {
     for (const LineCase& c : kLines) {
         const std::string url = c.telnet ? telnetUrl() : rawUrl();
+        // A sysfs tree with a slow adapter of the URL's last part: no device of the server's.
+        const fs::path sys = m_dir.path() / "sys";
+        const fs::path device = sys / "class" / "tty" / url.substr(url.rfind('/') + 1) / "device";
+        fs::create_directories(device);
+        std::ofstream(device / "latency_timer") << "16\n";
         const Finished run =
-            cli({"-p", url, "-b", c.baud, "-t", "300", "-f", "json", "diag", "-n", "20"});
+            runProgram(HT2207K_CLI_PATH,
+                       {"-p", url, "-b", c.baud, "-t", "300", "-f", "json", "diag", "-n", "20"},
+                       {"HT2207K_TEST_SYSFS_ROOT=" + sys.string()}, kRunWait);
         ASSERT_TRUE(run.status.has_value()) << c.name;
         EXPECT_EQ(*run.status, 0) << c.name << ": " << run.out << run.err;
         EXPECT_EQ(run.err, "") << c.name;
