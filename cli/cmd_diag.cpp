@@ -1,13 +1,12 @@
 #include "cli/commands.h"
 
-#include "line/net_address.h"
-
 #include "cli/diag_replay.h"
 #include "cli/diag_text.h"
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "line/net_address.h"
 #include "outputs/standard_output.h"
 
 #include <cstdlib>

@@ -20,10 +20,11 @@ std::chrono::nanoseconds since(long long fromMs, long long toMs) {
     return std::chrono::milliseconds(std::max(toMs - fromMs, 0LL));
 }
 
-// The read request diag makes of the address, when these bytes are one.
+// The read request diag makes of the address, when these bytes are one. Station 250's read
+// is answered with the sensor's own address: no try of diag's.
 std::optional<int> readAddress(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != modbus::kFrameLength || bytes[0] < modbus::kMinAddress ||
-        bytes[0] > modbus::kProbeStation)
+        bytes[0] >= modbus::kProbeStation)
         return std::nullopt;
     const modbus::Frame frame = readFrame(bytes[0]);
     if (!std::equal(frame.begin(), frame.end(), bytes.begin()))
