@@ -252,29 +252,28 @@ TEST_F(CliDiag, FromLogTakesTheAddressOfMinusA) {
     }
     const std::string file = (m_dir / "two.csv").string();
     std::ofstream(file) << log;
-    const Finished both =
-        runProgram(HT2207K_CLI_PATH, {"diag", "--from-log", file}, {}, kStartWait);
+    // diag --from-log on the file, after these global options.
+    const auto fromLog = [&file](std::vector<std::string> before) {
+        before.insert(before.end(), {"diag", "--from-log", file});
+        return runProgram(HT2207K_CLI_PATH, before, {}, kStartWait);
+    };
+    const Finished both = fromLog({});
     EXPECT_EQ(both.status, 2) << both.err;
     EXPECT_NE(both.err.find("holds reads of the addresses 1, 2: choose one with -a"),
               std::string::npos)
         << both.err;
-    const Finished one = runProgram(
-        HT2207K_CLI_PATH, {"-a", "1", "-b", "19200", "-f", "json", "diag", "--from-log", file}, {},
-        kStartWait);
+    const Finished one = fromLog({"-a", "1", "-b", "19200", "-f", "json"});
     EXPECT_EQ(one.status, 0) << one.out << one.err;
     const json report = reportOf(one);
     EXPECT_EQ(report["outcomes"].value("ok", -1L), 5) << one.out;
     EXPECT_EQ(report["rtt_ms"].value("p50", 0.0), 25.0) << one.out;
     EXPECT_EQ(report.value("baud", 0), 19200) << one.out; // -b over the readings' rate
     EXPECT_TRUE(codesOf(report).empty()) << one.out;
-    const Finished two = runProgram(
-        HT2207K_CLI_PATH, {"-a", "2", "-f", "json", "diag", "--from-log", file}, {}, kStartWait);
+    const Finished two = fromLog({"-a", "2", "-f", "json"});
     EXPECT_EQ(two.status, 4) << two.out << two.err;
     EXPECT_EQ(reportOf(two)["outcomes"].value("timeout", -1L), 5) << two.out;
     // At -t 20 the 25 ms replies came late: timeouts, each a late reply, as on the line.
-    const Finished late = runProgram(
-        HT2207K_CLI_PATH, {"-a", "1", "-t", "20", "-f", "json", "diag", "--from-log", file}, {},
-        kStartWait);
+    const Finished late = fromLog({"-a", "1", "-t", "20", "-f", "json"});
     EXPECT_EQ(late.status, 6) << late.out << late.err;
     const json lateReport = reportOf(late);
     EXPECT_EQ(lateReport["outcomes"].value("timeout", -1L), 5) << late.out;
@@ -282,8 +281,7 @@ TEST_F(CliDiag, FromLogTakesTheAddressOfMinusA) {
     EXPECT_EQ(codesOf(lateReport), std::set<std::string>{"slow_turnaround"}) << late.out;
     // Room for the slowest late reply and 20 ms, at least the wire time and 20 ms.
     EXPECT_EQ(lateReport.value("recommended_timeout_ms", 0), 50) << late.out;
-    const Finished none =
-        runProgram(HT2207K_CLI_PATH, {"-a", "3", "diag", "--from-log", file}, {}, kStartWait);
+    const Finished none = fromLog({"-a", "3"});
     EXPECT_EQ(none.status, 4) << none.err;
     EXPECT_NE(none.err.find("holds no read of address 3"), std::string::npos) << none.err;
 }
