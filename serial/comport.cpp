@@ -1,6 +1,7 @@
 #include "serial/comport.h"
 
 #include "serial/lock_tip.h"
+#include "serial/net_address.h"
 
 #include <QFile>
 
@@ -68,7 +69,22 @@ QString openProblem(const QString& device) {
         .arg(QString::fromLocal8Bit(access.group.c_str()));
 }
 
+// A line on an Ethernet serial server, by its host and port; nothing is asked of the server
+// until the port opens.
+QString describeServer(const QString& url) {
+    const std::optional<NetAddress> address = netAddress(bytes(url));
+    if (!address)
+        return url + QStringLiteral("：地址应为 tcp://主机:端口 或 rfc2217://主机:端口");
+    const QString host = text(address->host);
+    return QStringLiteral("串口服务器 %1:%2（%3）")
+        .arg(host.contains(u':') ? u'[' + host + u']' : host, text(address->port),
+             address->protocol == NetAddress::Rfc2217 ? QStringLiteral("RFC 2217")
+                                                      : QStringLiteral("TCP 原始数据"));
+}
+
 QString describe(const QString& device, const QStringList& consoles) {
+    if (isNetworkPort(bytes(device)))
+        return describeServer(device);
     if (device.isEmpty())
         return consoles.isEmpty() ? QStringLiteral("没有对应的串口设备")
                                   : QStringLiteral("没有对应的串口设备（系统控制台 %1 不列入）")
