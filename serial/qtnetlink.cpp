@@ -1,5 +1,7 @@
 #include "serial/qtnetlink.h"
 
+#include "serial/queued_call.h"
+
 #include <QMetaObject>
 #include <QString>
 
@@ -239,16 +241,7 @@ int QtNetLink::bytesWaiting() const {
 }
 
 void QtNetLink::scheduleThresholdCheck() {
-    if (m_checkScheduled)
-        return;
-    m_checkScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_checkScheduled = false;
-            checkThreshold();
-        },
-        Qt::QueuedConnection);
+    callOnceQueued(this, m_checkScheduled, [this] { checkThreshold(); });
 }
 
 void QtNetLink::checkThreshold() {

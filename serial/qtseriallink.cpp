@@ -3,9 +3,9 @@
 #include "serial/com_numbers.h"
 #include "serial/comport.h"
 #include "serial/net_address.h"
+#include "serial/queued_call.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QStringList>
 
 #ifndef Q_OS_WIN
@@ -251,16 +251,7 @@ int QtSerialLink::bytesWaiting() const {
 void QtSerialLink::scheduleThresholdCheck() {
     // Bytes may already wait when the threshold is armed; the notification for them still
     // comes from the event loop, after the console's call has returned.
-    if (m_checkScheduled)
-        return;
-    m_checkScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_checkScheduled = false;
-            checkThreshold();
-        },
-        Qt::QueuedConnection);
+    callOnceQueued(this, m_checkScheduled, [this] { checkThreshold(); });
 }
 
 void QtSerialLink::checkThreshold() {

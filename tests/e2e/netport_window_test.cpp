@@ -22,22 +22,11 @@
 
 namespace {
 
-constexpr int kWait = 10000; // ms; a bound, not a pace
+constexpr int kWait = 10000;       // ms; a bound, not a pace
+constexpr int kOpenBoundMs = 2000; // an open of a server's port, as docs/man/ht2207k.1 says
 
 const QString kBusy = "串口已打开或被占用！";
 const QString kPortClosed = "打开串口出错，请确定串口是否已被占用";
-
-QString lampOnTop(RunningTool& tool) {
-    return tool.control("Picture2")->childAt(30, 8)->objectName();
-}
-
-void chooseBaud(RunningTool& tool, const QString& baud) {
-    auto* bauds = tool.control<QComboBox>("Combo2");
-    const int index = bauds->findText(baud);
-    QVERIFY(index >= 0);
-    bauds->setCurrentIndex(index);
-    emit bauds->activated(index);
-}
 
 // The simulated sensor behind ser2net, which HT2207K_COM1 names for as long as this lives.
 // Declare it before the tool, so the tool goes first.
@@ -102,7 +91,7 @@ void readOnce(RunningTool& tool, const QString& baud, const QString& temperature
     QTRY_COMPARE_WITH_TIMEOUT(tool.text("txtValue_4"), baud, kWait);
     QCOMPARE(tool.text("txtValue_0"), temperature);
     QCOMPARE(tool.text("txtValue_1"), humidity);
-    QCOMPARE(lampOnTop(tool), QString("imgConnected"));
+    QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
 }
 
 void addKinds() {
@@ -135,7 +124,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tool.count("lblErrCounter"), tool.count("lblCounter"), kWait);
         QCOMPARE(tool.text("txtValue_0"), QString("-12.34"));
         QCOMPARE(tool.text("txtValue_1"), QString("45.67"));
-        QCOMPARE(lampOnTop(tool), QString("imgConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
     }
 
     void theBaudListSetsTheServersLineOverRfc2217() {
@@ -149,7 +138,7 @@ private slots:
             served.sensor.log().contains("no reply: line at 9600 baud, sensor at 19200"),
             qPrintable(served.sensor.log()), kWait);
 
-        chooseBaud(tool, "19200");
+        tool.chooseBaud("19200");
         QVERIFY(tool.link.portOpen());
         readOnce(tool, "19200");
     }
@@ -192,8 +181,9 @@ private slots:
             opening.start();
             RunningTool tool;
             expectPortRefused(tool);
-            // The startup's open and the button's, each within QtNetLink::kOpenBound.
-            QVERIFY2(opening.elapsed() < 3 * QtNetLink::kOpenBound.count(),
+            // The startup's open and the button's, each within the manual's 2 s; a second
+            // more for the window to start.
+            QVERIFY2(opening.elapsed() < 2 * kOpenBoundMs + 1000,
                      qPrintable(QString::number(opening.elapsed())));
         }
         qunsetenv("HT2207K_COM1");
