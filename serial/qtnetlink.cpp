@@ -1,5 +1,6 @@
 #include "serial/qtnetlink.h"
 
+#include "serial/host_lookup.h"
 #include "serial/queued_call.h"
 
 #include <QMetaObject>
@@ -95,10 +96,17 @@ bool QtNetLink::setPortOpen(bool open) {
 }
 
 bool QtNetLink::connectWithin(Clock::time_point deadline) {
-    m_socket.abort();
-    m_socket.connectToHost(QString::fromStdString(m_address.host),
-                           static_cast<quint16>(std::stoi(m_address.port)));
-    if (!m_socket.waitForConnected(msLeft(deadline)))
+    // Qt's own lookup within waitForConnected() waits on the resolver without a bound.
+    const auto port = static_cast<quint16>(std::stoi(m_address.port));
+    bool connected = false;
+    for (const QHostAddress& address :
+         hostAddressesBy(QString::fromStdString(m_address.host), deadline)) {
+        m_socket.abort();
+        m_socket.connectToHost(address, port);
+        if ((connected = m_socket.waitForConnected(msLeft(deadline))) || msLeft(deadline) == 0)
+            break;
+    }
+    if (!connected)
         return false;
     // A request goes out whole at once.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

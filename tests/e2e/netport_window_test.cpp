@@ -127,6 +127,16 @@ private slots:
         QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
     }
 
+    // localhost is in every /etc/hosts.
+    void aServerNamedByItsHostNameIsReached() {
+        ServedSensor served;
+        QVERIFY(served.start(true));
+        qputenv("HT2207K_COM1", QStringLiteral("rfc2217://localhost:%1").arg(served.port).toUtf8());
+        RunningTool tool;
+        QVERIFY(tool.link.portOpen());
+        readOnce(tool, "9600");
+    }
+
     void theBaudListSetsTheServersLineOverRfc2217() {
         ServedSensor served;
         QVERIFY(served.start(true, {"--baud", "19200"}));
