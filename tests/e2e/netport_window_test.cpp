@@ -164,6 +164,11 @@ private slots:
             // ser2net takes a second client's connection, says the port is in use and closes.
             RunningTool second;
             expectPortRefused(second);
+            // The port list's choice passes over it without a word, as over a busy device.
+            BoxWatcher boxes;
+            second.choosePort(0);
+            QVERIFY(!second.link.portOpen());
+            QCOMPARE(boxes.texts(), QStringList());
         }
         QVERIFY(!QTest::currentTestFailed());
         readOnce(first, "9600");
@@ -210,6 +215,17 @@ private slots:
         QCOMPARE(tool.portTip(0), QStringLiteral("串口服务器 127.0.0.1:%1（%2）")
                                       .arg(served.port)
                                       .arg(telnet ? "RFC 2217" : "TCP 原始数据"));
+    }
+
+    void anAddressWithoutHostAndPortIsNamedSoAndDoesNotOpen() {
+        qputenv("HT2207K_COM1", "rfc2217://gateway");
+        {
+            RunningTool tool;
+            expectPortRefused(tool);
+            QCOMPARE(tool.portTip(0),
+                     QString("rfc2217://gateway：地址应为 tcp://主机:端口 或 rfc2217://主机:端口"));
+        }
+        qunsetenv("HT2207K_COM1");
     }
 
     // An offset of -0.01 is FF FF in the write and in its echo, and in every reply after it,
