@@ -153,6 +153,18 @@ private slots:
         readOnce(tool, "19200");
     }
 
+    // The link's settings reach an open line at once, as on a device; the window itself
+    // reopens the port for a new rate.
+    void settingsGivenToTheOpenLinkReachTheServersLine() {
+        ServedSensor served;
+        QVERIFY(served.start(true, {"--baud", "19200"}));
+        RunningTool tool;
+        QVERIFY(tool.link.portOpen());
+        tool.link.setSettings("19200,N,8,1");
+        QVERIFY(tool.link.portOpen());
+        readOnce(tool, "19200");
+    }
+
     void aServerThatTurnsTheWindowAwayIsABusyPort_data() { addKinds(); }
     void aServerThatTurnsTheWindowAwayIsABusyPort() {
         QFETCH(bool, telnet);
