@@ -3,20 +3,12 @@
 // 127.0.0.1, on whose port 53 this test listens without answering (no real DNS server stays
 // silent on request). The open is to fail within its bound, as an unreachable server's does.
 
-#include "holdingprocess.h"
-#include "runningtool.h"
+#include "refused_in_bound.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTest>
 #include <QUdpSocket>
-
-namespace {
-
-constexpr int kOpenBoundMs = 2000; // an open of a server's port, as docs/man/ht2207k.1 says
-
-} // namespace
 
 class NetworkPortResolverTest : public QObject {
     Q_OBJECT
@@ -30,16 +22,7 @@ private slots:
         QUdpSocket silent; // bound, never read: every query waits out the resolver's timeout
         QVERIFY(silent.bind(QHostAddress::LocalHost, 53));
         qputenv("HT2207K_COM1", "rfc2217://gateway.example:4002");
-        QElapsedTimer opening;
-        opening.start();
-        {
-            RunningTool tool;
-            expectPortRefused(tool);
-        }
-        // The startup's open and the button's, each within the bound; a second more for the
-        // window to start. The resolver itself would wait 10 s each.
-        QVERIFY2(opening.elapsed() < 2 * kOpenBoundMs + 1000,
-                 qPrintable(QString::number(opening.elapsed())));
+        expectRefusedWithinTheOpenBound(); // the resolver itself would wait 10 s each time
         qunsetenv("HT2207K_COM1");
     }
 };

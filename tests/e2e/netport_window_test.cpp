@@ -8,11 +8,11 @@
 #include "boxwatcher.h"
 #include "holdingprocess.h"
 #include "loopback_server.h"
+#include "refused_in_bound.h"
 #include "runningtool.h"
 #include "simulatedsensor.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr int kWait = 10000;       // ms; a bound, not a pace
-constexpr int kOpenBoundMs = 2000; // an open of a server's port, as docs/man/ht2207k.1 says
+constexpr int kWait = 10000; // ms; a bound, not a pace
 
 const QString kBusy = "串口已打开或被占用！";
 const QString kPortClosed = "打开串口出错，请确定串口是否已被占用";
@@ -186,6 +185,20 @@ private slots:
         readOnce(first, "9600");
     }
 
+    void aServerWhosePortTheCliHoldsIsABusyPort_data() { addKinds(); }
+    void aServerWhosePortTheCliHoldsIsABusyPort() {
+        QFETCH(bool, telnet);
+        ServedSensor served;
+        QVERIFY(served.start(telnet));
+        HoldingProcess cli;
+        cli.process.start(QStringLiteral(HT2207K_CLI_PATH),
+                          {"-p", served.url(), "watch", "-i", "50"});
+        QVERIFY2(cli.process.waitForStarted(kWait) && cli.firstReading(),
+                 cli.process.readAllStandardError());
+        RunningTool tool;
+        expectPortRefused(tool);
+    }
+
     void aServerThatCannotBeReachedIsABusyPortWithinTheBound_data() {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<bool>("silent");
@@ -203,16 +216,7 @@ private slots:
             port = freeLoopbackPort();
         QVERIFY(port > 0);
         qputenv("HT2207K_COM1", QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port).toUtf8());
-        {
-            QElapsedTimer opening;
-            opening.start();
-            RunningTool tool;
-            expectPortRefused(tool);
-            // The startup's open and the button's, each within the manual's 2 s; a second
-            // more for the window to start.
-            QVERIFY2(opening.elapsed() < 2 * kOpenBoundMs + 1000,
-                     qPrintable(QString::number(opening.elapsed())));
-        }
+        expectRefusedWithinTheOpenBound();
         qunsetenv("HT2207K_COM1");
         if (listener >= 0)
             ::close(listener);
