@@ -13,18 +13,6 @@ using namespace modbus;
 
 namespace {
 
-const char* verdictKey(CalibrationResult::Verdict v) {
-    switch (v) {
-    case CalibrationResult::Moved:
-        return "moved";
-    case CalibrationResult::WithinNoise:
-        return "within_noise";
-    case CalibrationResult::Restored:
-        break;
-    }
-    return "restored";
-}
-
 int roundedHundredths(double hundredths) {
     return static_cast<int>(std::lround(hundredths));
 }
@@ -50,11 +38,23 @@ std::string jsonCalibration(const CalibrationResult& result, const std::string& 
     object[kSdAfter] = hundredthsJson(roundedHundredths(r.deviationAfter));
     object[kChange] = hundredthsJson(r.averageAfter - r.averageBefore);
     object[kTolerance] = hundredthsJson(r.tolerance);
-    object[kResult] = verdictKey(result.verdict);
+    object[kResult] = std::string(resultKey(result.verdict));
     return jsonText(object);
 }
 
 } // namespace
+
+std::string_view resultKey(CalibrationResult::Verdict v) {
+    switch (v) {
+    case CalibrationResult::Moved:
+        return schema::kResultMoved;
+    case CalibrationResult::WithinNoise:
+        return schema::kResultWithinNoise;
+    case CalibrationResult::Restored:
+        break;
+    }
+    return schema::kResultRestored;
+}
 
 const std::string& calibrationCsvHeader() {
     static const std::string header(schema::kCalibrationHeader);
@@ -73,7 +73,8 @@ std::string formatCalibration(const CalibrationResult& result, Format format) {
                hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
                hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter) + "," +
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
-               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(result.verdict);
+               change + "," + hundredthsText(r.tolerance) + "," +
+               std::string(resultKey(result.verdict));
     case Format::Json:
         return jsonCalibration(result, time, quantity);
     case Format::Influx: // refused for calibrate on the command line
