@@ -12,7 +12,6 @@
 #include "outputs/calibration_record.h"
 #include "outputs/calibration_report.h"
 #include "outputs/reading_output.h"
-#include "schema/log_schema.h"
 
 #include <cerrno>
 #include <chrono>
@@ -423,16 +422,18 @@ RecordedQuantity recorded(const Quantity& q, const RunState& run,
     if (run.kept) {
         r.offsetAfter = q.offsetAfter;
         r.readingAfter = q.averageAfter;
-        r.result = resultKey(resultOf(q, true));
+        r.result = q.verdict() == StepVerdict::Moved ? RecordedQuantity::Moved
+                                                     : RecordedQuantity::WithinNoise;
     } else if (held) {
         r.offsetAfter = offsetIn(*held, q);
         r.readingAfter = q.humidity ? held->humidityHundredths : held->temperatureHundredths;
         const bool old = *r.offsetAfter == q.offsetBefore || !run.sampledBefore;
-        r.result = !old                       ? schema::kResultUncertain
-                   : q.written == Written::No ? schema::kResultUnchanged
-                                              : schema::kResultRestored;
+        r.result = !old                       ? RecordedQuantity::Uncertain
+                   : q.written == Written::No ? RecordedQuantity::Unchanged
+                                              : RecordedQuantity::Restored;
     } else {
-        r.result = q.written == Written::No ? schema::kResultUnchanged : schema::kResultUncertain;
+        r.result =
+            q.written == Written::No ? RecordedQuantity::Unchanged : RecordedQuantity::Uncertain;
     }
     return r;
 }

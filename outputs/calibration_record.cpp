@@ -23,6 +23,23 @@ Json state(const std::optional<int>& offset, const std::optional<int>& reading) 
     return object;
 }
 
+std::string_view resultName(RecordedQuantity::Result result) {
+    using namespace schema;
+    switch (result) {
+    case RecordedQuantity::Moved:
+        return kResultMoved;
+    case RecordedQuantity::WithinNoise:
+        return kResultWithinNoise;
+    case RecordedQuantity::Restored:
+        return kResultRestored;
+    case RecordedQuantity::Unchanged:
+        return kResultUnchanged;
+    case RecordedQuantity::Uncertain:
+        break;
+    }
+    return kResultUncertain;
+}
+
 Json quantityJson(const std::optional<RecordedQuantity>& q) {
     using namespace schema;
     if (!q)
@@ -32,7 +49,7 @@ Json quantityJson(const std::optional<RecordedQuantity>& q) {
     object[kAfter] = state(q->offsetAfter, q->readingAfter);
     object[kChange] = hundredthsOrNull(q->change);
     object[kTolerance] = hundredthsOrNull(q->tolerance);
-    object[kResult] = q->result;
+    object[kResult] = std::string(resultName(q->result));
     return object;
 }
 

@@ -17,7 +17,9 @@ struct RecordedQuantity {
     std::optional<int> offsetAfter, readingAfter;
     std::optional<int> change; // the mean after the new offset went in, less the mean before
     std::optional<int> tolerance;
-    std::string result; // schema's kResult… names
+    // The new offset kept, its step seen or too small to see; the old one written back and
+    // read back; nothing written; the offset the sensor holds not known.
+    enum Result { Moved, WithinNoise, Restored, Unchanged, Uncertain } result = Unchanged;
 };
 
 struct CalibrationRecord {

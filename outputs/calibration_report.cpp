@@ -13,6 +13,18 @@ using namespace modbus;
 
 namespace {
 
+std::string_view resultKey(CalibrationResult::Verdict v) {
+    switch (v) {
+    case CalibrationResult::Moved:
+        return schema::kResultMoved;
+    case CalibrationResult::WithinNoise:
+        return schema::kResultWithinNoise;
+    case CalibrationResult::Restored:
+        break;
+    }
+    return schema::kResultRestored;
+}
+
 int roundedHundredths(double hundredths) {
     return static_cast<int>(std::lround(hundredths));
 }
@@ -43,18 +55,6 @@ std::string jsonCalibration(const CalibrationResult& result, const std::string& 
 }
 
 } // namespace
-
-std::string_view resultKey(CalibrationResult::Verdict v) {
-    switch (v) {
-    case CalibrationResult::Moved:
-        return schema::kResultMoved;
-    case CalibrationResult::WithinNoise:
-        return schema::kResultWithinNoise;
-    case CalibrationResult::Restored:
-        break;
-    }
-    return schema::kResultRestored;
-}
 
 const std::string& calibrationCsvHeader() {
     static const std::string header(schema::kCalibrationHeader);

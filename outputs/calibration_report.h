@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 
 namespace ht2207k::outputs {
 
@@ -32,9 +31,6 @@ struct CalibrationResult {
     CalibrationFigures figures;
     Verdict verdict = Moved;
 };
-
-// The verdict's name in the report and the record: "moved", "within_noise", "restored".
-std::string_view resultKey(CalibrationResult::Verdict verdict);
 
 std::string formatCalibration(const CalibrationResult& r, Format format);
 const std::string& calibrationCsvHeader();
