@@ -9,6 +9,9 @@
 struct CommandLine {
     // The traffic log's path, when --log was given.
     std::optional<QString> logPath;
+    // The audit trail's path, when --audit was given, and --operator's name.
+    std::optional<QString> auditPath;
+    std::optional<QString> operatorName;
     // --help or --version: this text goes to standard output and the program ends with 0.
     std::optional<QString> answer;
     // An unknown option or a stray argument: this message and the usage go to standard
