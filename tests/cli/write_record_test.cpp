@@ -236,4 +236,28 @@ TEST_F(WriteRecords, TheAuditHasALineForEveryWriteWithWhatTheSensorHeldBefore) {
         EXPECT_EQ(line["verified"], true) << line;
 }
 
+// audit, operator and calibrate's record from a config file, as from the command line.
+TEST_F(WriteRecords, AConfigFileNamesTheAuditTheOperatorAndTheRecord) {
+    ASSERT_TRUE(startSim({"--temperature", "25", "--humidity", "60"}));
+    const std::string config = (m_dir / "line.conf").string();
+    std::ofstream(config) << "audit = " << Json(m_audit) << "\noperator = \"C. Fig\"\n"
+                          << "[calibrate]\nrecord = " << Json(m_record)
+                          << "\nreference-name = \"Ref 7\"\n";
+    const Finished run =
+        cli({"--config", config, "calibrate", "--temperature", "24", "--samples", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Json after = held();
+
+    const std::vector<Json> writes = jsonLines(m_audit);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["operator"], "C. Fig");
+    EXPECT_EQ(writes[0]["written"], -1.0);
+    const std::vector<Json> records = jsonLines(m_record);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["operator"], "C. Fig");
+    EXPECT_EQ(records[0]["reference"], "Ref 7");
+    EXPECT_EQ(records[0]["temperature"]["result"], "moved");
+    expectAfterIsHeld(records[0]["temperature"], after, "temperature_offset_c", "temperature_c");
+}
+
 } // namespace
