@@ -8,6 +8,7 @@
 #include "ui/consolewiring.h"
 #include "ui/frmmain.h"
 #include "ui/trafficlogging.h"
+#include "ui/windowlanguage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +26,10 @@ using namespace ht2207k::core;
 // console between them, started as the program starts; with a traffic log, as --log starts it,
 // and an audit trail, as --audit starts it.
 struct RunningTool {
+    // The language as the program chooses it without --lang (HT2207K_LANG), before the window
+    // takes its texts.
+    bool languageUsed =
+        useWindowLanguage(chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese));
     QtSerialLink link;
     std::unique_ptr<LoggedLink> logged;
     std::unique_ptr<AuditedLink> audited;
