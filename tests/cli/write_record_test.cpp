@@ -186,6 +186,31 @@ TEST_F(WriteRecords, ARunStoppedBeforeItsWriteRecordsTheSensorUnchanged) {
     expectAfterIsHeld(lines[0]["humidity"], after, "humidity_offset_rh", "humidity_rh");
 }
 
+// A sensor gone once the new offset is in: neither the samples after nor the old offset's
+// write get an answer, and the record says what the sensor holds is not known.
+TEST_F(WriteRecords, ASensorGoneAfterTheWriteIsRecordedUncertainAndUnread) {
+    ASSERT_TRUE(startSim({"--temperature", "25", "--vanish-after", "2"}));
+    const Finished run = cli({"-t", "100", "--audit", m_audit, "calibrate", "--temperature", "24",
+                              "--samples", "1", "--record", m_record});
+    EXPECT_EQ(run.status, 4) << run.err;
+
+    const std::vector<Json> lines = jsonLines(m_record);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["after_read_back"], false);
+    EXPECT_EQ(lines[0]["stopped_by"], nullptr);
+    const Json& t = lines[0]["temperature"];
+    EXPECT_EQ(t["result"], "uncertain");
+    EXPECT_EQ(t["before"], (Json{{"offset", 0.0}, {"reading", 25.0}}));
+    EXPECT_EQ(t["after"], (Json{{"offset", nullptr}, {"reading", nullptr}}));
+    EXPECT_EQ(t["change"], nullptr);
+    // The write answered, then nothing read back.
+    const std::vector<Json> writes = jsonLines(m_audit);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["written"], -1.0);
+    EXPECT_EQ(writes[0]["read_back"], nullptr);
+    EXPECT_EQ(writes[0]["verified"], false);
+}
+
 // The audit line of a write against the readings before and after it.
 void expectWrite(const Json& line, const std::string& program, const std::string& reg,
                  const Json& before, double written, const Json& after, const char* key) {
