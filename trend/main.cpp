@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -40,6 +41,7 @@ struct Options {
     QStringList files;
     QString exportPath;
     QSize size{1600, 900};
+    QString title;  // of the export; empty: the files' names
     QString report; // "", "text" or "json"
     QString referenceFile;
     int referenceAddress = 0;
@@ -77,6 +79,10 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Size of the export (default 1600x900)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption titleOption(
+        QStringLiteral("title"),
+        QStringLiteral("Title of the export (default: the names of the files)."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption reportOption(
         QStringLiteral("report"), QStringLiteral("Print the statistics as text or json and exit."),
         QStringLiteral("FORMAT"));
@@ -103,7 +109,7 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
-    parser.addOptions({exportOption, sizeOption, reportOption, referenceOption,
+    parser.addOptions({exportOption, sizeOption, titleOption, reportOption, referenceOption,
                        referenceAddressOption, maxDriftOption, maxErrorOption, minCoverageOption,
                        statusOption});
     if (!parser.parse(arguments))
@@ -127,6 +133,7 @@ std::optional<Options> parse(const QStringList& arguments) {
     Options options;
     options.files = parser.positionalArguments();
     options.exportPath = parser.value(exportOption);
+    options.title = parser.value(titleOption);
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
@@ -262,7 +269,8 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
-        if (!exportChart(files, options.exportPath, options.size, &error)) {
+        if (!exportChart({files, options.title, QDateTime::currentDateTime()}, options.exportPath,
+                         options.size, &error)) {
             std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
             return kExitFailed;
         }
