@@ -2,45 +2,46 @@
 """Makes a translated manual page one that Debian's groff lays out.
 
 groff 1.22 breaks lines only at spaces, and Chinese has none: a paragraph would run off the
-right edge ("can't break line"). This puts groff's invisible break point, \\:, between two
-Chinese characters (never before a closing mark or after an opening one), and sets the page
-flush left, as a line without spaces cannot be stretched to the margin.
+right edge ("can't break line"). This puts groff's invisible break point, \\:, after each
+Chinese character and before one that follows a Latin letter, never before a closing mark or
+after an opening one. The page is set flush left, as a line without spaces cannot be
+stretched to the margin, and unhyphenated, so that an option, a key or a metric's name is
+never cut in two. The first section, NAME, is left as it is for whatis and apropos.
 
 Usage: cjk_breaks.py IN OUT
 """
 import re
 import sys
 
-HAN = "\u2e80-\u2fff\u3040-\u9fff\uf900-\ufaff"
 OPENING = "（「『《“‘"
 CLOSING = "，。、；：！？）」』》”’"
-WIDE = HAN + OPENING + CLOSING
-# A break after a wide character that is not an opening mark, before one that is not a
-# closing mark.
-BREAK = re.compile(f"([{WIDE}])(?=[{WIDE}])")
+WIDE = f"\u2e80-\u2fff\u3040-\u9fff\uf900-\ufaff{OPENING}{CLOSING}"
+# After a wide character but an opening mark, unless a space or a closing mark follows.
+AFTER_WIDE = re.compile(f"(?<=[{WIDE}])(?<![{OPENING}])(?=[^\\s{CLOSING}])")
+# Before a wide character but a closing mark that follows a Latin one (the end of an escape
+# such as \\fB or \\(de included), unless that is a break point already.
+BEFORE_WIDE = re.compile(f"(?<=[!-~])(?<!\\\\)(?<!\\\\:)(?=[{WIDE}])(?![{CLOSING}])")
 
 
 def breaks(line):
-    return BREAK.sub(lambda m: m.group(1) if m.group(1) in OPENING else m.group(1) + "\\:", line)
-
-
-def fix_closing(line):
-    # A break point before a closing mark would let it start a line.
-    return re.sub(f"\\\\:(?=[{CLOSING}])", "", line)
+    return BEFORE_WIDE.sub(r"\\:", AFTER_WIDE.sub(r"\\:", line))
 
 
 def main(source, target):
     with open(source, encoding="utf-8") as f:
         lines = f.read().split("\n")
     out = []
+    sections = 0
     for line in lines:
-        # Comments stay as they are; everything else is text or a macro's text arguments.
-        if line.startswith(('.\\"', "'\\\"", '\\"')):
+        if line.startswith(".SH"):
+            sections += 1
+        # Comments, the header and the NAME section stay as they are.
+        if line.startswith(('.\\"', "'\\\"", '\\"')) or sections < 2:
             out.append(line)
-            continue
-        out.append(fix_closing(breaks(line)))
+        else:
+            out.append(breaks(line))
         if line.startswith(".TH "):
-            out.append(".ad l")
+            out.extend([".ad l", ".nh"])
     with open(target, "w", encoding="utf-8") as f:
         f.write("\n".join(out))
 
