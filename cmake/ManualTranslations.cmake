@@ -24,8 +24,6 @@ function(translated_manual page lang out_var)
         COMMAND ${PO4A_TRANSLATE} --format man --master-charset UTF-8
                 --localized-charset UTF-8 --keep 100 --master ${source} --po ${po}
                 --localized ${translated}.po4a
-        # po4a-translate says why and writes nothing when the page is not wholly translated.
-        COMMAND ${CMAKE_COMMAND} -E cat ${translated}.po4a > /dev/null
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/po/man/cjk_breaks.py
                 ${translated}.po4a ${translated}
         DEPENDS ${source} ${po} ${PROJECT_SOURCE_DIR}/po/man/cjk_breaks.py

@@ -28,8 +28,13 @@ def breaks(line):
 
 
 def main(source, target):
-    with open(source, encoding="utf-8") as f:
-        lines = f.read().split("\n")
+    try:
+        with open(source, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except FileNotFoundError:
+        # po4a-translate --keep 100 writes nothing for a page not wholly translated.
+        sys.exit(f"{source}: no translated page: its po is not complete for the English page "
+                 "(see above); bring it up to date as po/man/po4a.cfg says")
     out = []
     sections = 0
     for line in lines:
