@@ -2,6 +2,7 @@
 
 #include "line/net_port.h"
 #include "serial/net_address.h"
+#include "serial/termios_speed.h"
 
 #include <array>
 #include <cerrno>
@@ -14,19 +15,6 @@ namespace ht2207k::line {
 
 namespace {
 
-speed_t speedOf(int baud) {
-    switch (baud) {
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    default:
-        return B9600;
-    }
-}
-
 // Raw 8N1, the receiver on, no modem lines: a read returns what has come.
 bool setRaw(int fd, int baud) {
     termios tio{};
@@ -37,8 +25,9 @@ bool setRaw(int fd, int baud) {
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, speedOf(baud));
-    cfsetospeed(&tio, speedOf(baud));
+    const speed_t speed = serial::termiosSpeed(baud).value_or(B9600);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
