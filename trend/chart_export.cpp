@@ -13,18 +13,9 @@ namespace ht2207k::trend {
 
 namespace {
 
-void render(TrendChart& chart, QPainter& painter, QSize size) {
-    const QRectF area(QPointF(0, 0), size);
-    chart.scene()->render(&painter, area, area);
-}
-
-} // namespace
-
-bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize size,
-                 QString* error) {
-    // The chart is laid out and drawn from its scene; its view is never shown, so that no
-    // window is made for a picture.
-    TrendChart chart;
+// The chart is laid out and drawn from its scene; its view is never shown, so that no
+// window is made for a picture.
+void layOut(TrendChart& chart, const std::vector<LogFile>& files, QSize size) {
     chart.setLineWidth(2);
     chart.chart()->resize(size);
     chart.setLogs(files);
@@ -33,6 +24,26 @@ bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize s
     QCoreApplication::sendPostedEvents();
     chart.setLogs(files);
     QCoreApplication::sendPostedEvents();
+}
+
+void render(TrendChart& chart, QPainter& painter, QSize size) {
+    const QRectF area(QPointF(0, 0), size);
+    chart.scene()->render(&painter, area, area);
+}
+
+} // namespace
+
+void paintChart(const std::vector<LogFile>& files, QSize size, QPainter& painter,
+                const QRectF& target) {
+    TrendChart chart;
+    layOut(chart, files, size);
+    chart.scene()->render(&painter, target, QRectF(QPointF(0, 0), size));
+}
+
+bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize size,
+                 QString* error) {
+    TrendChart chart;
+    layOut(chart, files, size);
     const bool svg =
         QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
     if (svg) {

@@ -2,6 +2,8 @@
 
 #include "trend/analysis.h"
 
+#include <QPainter>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -14,5 +16,10 @@ namespace ht2207k::trend {
 // file cannot be written.
 bool exportChart(const std::vector<LogFile>& files, const QString& path, QSize size,
                  QString* error);
+
+// The same chart, laid out at `size`, drawn into `target` of `painter`: as vectors on a
+// vector device such as a PDF.
+void paintChart(const std::vector<LogFile>& files, QSize size, QPainter& painter,
+                const QRectF& target);
 
 } // namespace ht2207k::trend

@@ -35,4 +35,30 @@ InputFile openInput(const std::string& path) {
     return file;
 }
 
+WholeFile readWholeFile(const std::string& path) {
+    WholeFile whole;
+    const InputFile file = openInput(path);
+    whole.error = file.error;
+    whole.cause = file.cause;
+    whole.type = file.type;
+    if (file.fd < 0)
+        return whole;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            whole.error = InputError::Unreadable;
+            whole.cause = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        whole.content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(file.fd);
+    return whole;
+}
+
 } // namespace ht2207k::trend

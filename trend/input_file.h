@@ -26,4 +26,15 @@ struct InputFile {
 
 InputFile openInput(const std::string& path);
 
+// The whole of a small regular file (a record, a log to draw once): `error` and `cause` as
+// openInput gives them, or Unreadable when a read fails.
+struct WholeFile {
+    std::string content;
+    InputError error = InputError::None;
+    int cause = 0;
+    mode_t type = 0;
+};
+
+WholeFile readWholeFile(const std::string& path);
+
 } // namespace ht2207k::trend

@@ -1,0 +1,187 @@
+#include "trend/pdf_report.h"
+
+#include "trend/chart_export.h"
+#include "trend/pdf_page.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ht2207k::trend {
+
+namespace {
+
+QString figure(double value, int decimals) {
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("—");
+}
+
+QString limitText(const std::optional<double>& limit, const char* unit) {
+    return limit ? QStringLiteral("%1 %2").arg(figure(*limit, 2), QString::fromUtf8(unit))
+                 : QStringLiteral("—");
+}
+
+// A time as a person reads it, in UTC to the second.
+QString timeText(Millis time) {
+    return QDateTime::fromMSecsSinceEpoch(time, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
+}
+
+enum class Verdict { None, Pass, Fail, CannotJudge };
+
+// |value| against the limit: no limit, no verdict; no value, no judging.
+Verdict judge(double value, const std::optional<double>& limit) {
+    if (!limit)
+        return Verdict::None;
+    if (!std::isfinite(value))
+        return Verdict::CannotJudge;
+    return std::abs(value) > *limit ? Verdict::Fail : Verdict::Pass;
+}
+
+// A quantity fails when one of its limits is broken, and cannot be judged when one of them
+// has nothing to judge.
+Verdict both(Verdict a, Verdict b) {
+    if (a == Verdict::Fail || b == Verdict::Fail)
+        return Verdict::Fail;
+    if (a == Verdict::CannotJudge || b == Verdict::CannotJudge)
+        return Verdict::CannotJudge;
+    if (a == Verdict::Pass || b == Verdict::Pass)
+        return Verdict::Pass;
+    return Verdict::None;
+}
+
+QString verdictText(Verdict v) {
+    switch (v) {
+    case Verdict::Pass:
+        return QStringLiteral("合格");
+    case Verdict::Fail:
+        return QStringLiteral("不合格");
+    case Verdict::CannotJudge:
+        return QStringLiteral("无法判定");
+    case Verdict::None:
+        break;
+    }
+    return QStringLiteral("未设限值");
+}
+
+QString seriesText(const std::vector<LogFile>& files, const SeriesReport& r) {
+    QString name = QStringLiteral("%1 地址 %2")
+                       .arg(QFileInfo(QString::fromStdString(files[r.file].path)).fileName())
+                       .arg(r.address);
+    if (r.isReference)
+        name += QStringLiteral("（参考）");
+    return name;
+}
+
+struct Quantity {
+    const char* name;
+    const char* unit;
+    const QuantityStats& stats;
+    const ErrorStats* error;
+    const std::optional<double>& maxDrift;
+    const std::optional<double>& maxError;
+};
+
+std::vector<Quantity> quantities(const SeriesReport& r, const Gates& gates) {
+    return {{"温度", "°C", r.stats.temperature, r.reference ? &r.reference->temperature : nullptr,
+             gates.maxDrift.temperature, gates.maxError.temperature},
+            {"湿度", "%RH", r.stats.humidity, r.reference ? &r.reference->humidity : nullptr,
+             gates.maxDrift.humidity, gates.maxError.humidity}};
+}
+
+std::vector<QStringList> statisticsRows(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Gates& gates) {
+    std::vector<QStringList> rows;
+    for (const SeriesReport& r : reports)
+        for (const Quantity& q : quantities(r, gates)) {
+            const QuantityStats& s = q.stats;
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            rows.push_back({seriesText(files, r),
+                            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(q.name),
+                                                          QString::fromUtf8(q.unit)),
+                            QString::number(s.count), figure(s.mean, 2), figure(s.min, 2),
+                            figure(s.max, 2), figure(s.std, 3), figure(s.driftPer24h, 3),
+                            s.settlingSeconds ? figure(*s.settlingSeconds, 0) + QStringLiteral(" s")
+                                              : QStringLiteral("未稳定"),
+                            figure(q.error ? q.error->meanError : nan, 2),
+                            figure(q.error ? q.error->maxAbsError : nan, 2)});
+        }
+    return rows;
+}
+
+std::vector<QStringList> verdictRows(const std::vector<LogFile>& files,
+                                     const std::vector<SeriesReport>& reports, const Gates& gates) {
+    std::vector<QStringList> rows;
+    for (const SeriesReport& r : reports) {
+        if (r.isReference)
+            continue;
+        for (const Quantity& q : quantities(r, gates)) {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const double maxError = q.error ? q.error->maxAbsError : nan;
+            const Verdict verdict =
+                both(judge(q.stats.driftPer24h, q.maxDrift), judge(maxError, q.maxError));
+            rows.push_back({seriesText(files, r), QString::fromUtf8(q.name),
+                            figure(q.stats.driftPer24h, 3), limitText(q.maxDrift, q.unit),
+                            figure(maxError, 2), limitText(q.maxError, q.unit),
+                            verdictText(verdict)});
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+bool writePdfReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
+                    const Gates& gates, const QString& title, QSize chartSize, const QString& path,
+                    QString* error) {
+    PdfPage page(path, title);
+    if (!page.begin()) {
+        *error = QStringLiteral("%1: cannot write the PDF file").arg(path);
+        return false;
+    }
+    page.heading(title);
+    Millis first = std::numeric_limits<Millis>::max();
+    Millis last = std::numeric_limits<Millis>::min();
+    for (const LogFile& file : files)
+        for (const Series& s : file.log->series())
+            if (s.size() > 0) {
+                first = std::min(first, s.time.front());
+                last = std::max(last, s.time.back());
+            }
+    page.line(first <= last
+                  ? QStringLiteral("时间范围：%1 – %2").arg(timeText(first), timeText(last))
+                  : QStringLiteral("时间范围：无读数"));
+    page.line(QStringLiteral("报告时间：%1").arg(timeText(QDateTime::currentMSecsSinceEpoch())));
+    page.gap(2);
+    const double chartHeightMm = 180.0 * chartSize.height() / chartSize.width();
+    page.box(chartHeightMm, [&](QPainter& painter, const QRectF& area) {
+        paintChart(files, chartSize, painter, area);
+    });
+
+    page.line(QStringLiteral("统计"));
+    page.table({QStringLiteral("曲线"), QStringLiteral("量"), QStringLiteral("计数"),
+                QStringLiteral("平均"), QStringLiteral("最小"), QStringLiteral("最大"),
+                QStringLiteral("标准差"), QStringLiteral("漂移/24h"), QStringLiteral("稳定时间"),
+                QStringLiteral("平均误差"), QStringLiteral("最大|误差|")},
+               statisticsRows(files, reports, gates));
+
+    page.line(QStringLiteral("限值：漂移/24h 上限 温度 %1，湿度 %2；误差上限 温度 %3，湿度 %4")
+                  .arg(limitText(gates.maxDrift.temperature, "°C"),
+                       limitText(gates.maxDrift.humidity, "%RH"),
+                       limitText(gates.maxError.temperature, "°C"),
+                       limitText(gates.maxError.humidity, "%RH")));
+    page.table({QStringLiteral("曲线"), QStringLiteral("量"), QStringLiteral("漂移/24h"),
+                QStringLiteral("漂移上限"), QStringLiteral("最大|误差|"),
+                QStringLiteral("误差上限"), QStringLiteral("结论")},
+               verdictRows(files, reports, gates));
+    if (!page.end()) {
+        *error = QStringLiteral("%1: cannot write the PDF file").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ht2207k::trend
