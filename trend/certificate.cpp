@@ -9,12 +9,20 @@ namespace ht2207k::trend {
 
 namespace {
 
-QString figure(double value) {
-    return QString::number(value, 'f', 2);
+QString figure(const std::optional<double>& value) {
+    return value ? QString::number(*value, 'f', 2) : QStringLiteral("—");
 }
 
-QString signedFigure(double value) {
-    return (value >= 0.005 ? QStringLiteral("+") : QString()) + figure(value);
+QString signedFigure(const std::optional<double>& value) {
+    return (value && *value >= 0.005 ? QStringLiteral("+") : QString()) + figure(value);
+}
+
+// The reading less the reference.
+std::optional<double> deviation(const std::optional<double>& reading,
+                                const std::optional<double>& reference) {
+    if (!reading || !reference)
+        return std::nullopt;
+    return *reading - *reference;
 }
 
 // calibrate's results in the window's words.
@@ -25,6 +33,10 @@ QString resultText(const std::string& result) {
         return QStringLiteral("合格（在噪声内）");
     if (result == "restored")
         return QStringLiteral("不合格（已恢复原值）");
+    if (result == "unchanged")
+        return QStringLiteral("未写入");
+    if (result == "uncertain")
+        return QStringLiteral("无法判定（补偿值未知）");
     return QString::fromStdString(result);
 }
 
@@ -33,10 +45,10 @@ QStringList row(const char* name, const char* unit, const CalibratedQuantity& q)
             figure(q.reference),
             figure(q.offsetBefore),
             figure(q.readingBefore),
-            signedFigure(q.readingBefore - q.reference),
+            signedFigure(deviation(q.readingBefore, q.reference)),
             figure(q.offsetAfter),
             figure(q.readingAfter),
-            signedFigure(q.readingAfter - q.reference),
+            signedFigure(deviation(q.readingAfter, q.reference)),
             signedFigure(q.change),
             figure(q.tolerance),
             resultText(q.result)};

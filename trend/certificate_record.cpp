@@ -21,20 +21,33 @@ struct Refusal {
 
 const Json& need(const Json& object, const std::string& key, const std::string& prefix) {
     const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    if (it == object.end())
         throw Refusal{RecordError::MissingKey, prefix + key};
     return *it;
 }
 
-double number(const Json& object, const std::string& key, const std::string& prefix = {}) {
+// A figure, or null for one the run could not know.
+std::optional<double> figure(const Json& object, const std::string& key,
+                             const std::string& prefix = {}) {
     const Json& value = need(object, key, prefix);
+    if (value.is_null())
+        return std::nullopt;
     if (!value.is_number())
         throw Refusal{RecordError::BadValue, prefix + key};
     return value.get<double>();
 }
 
+double number(const Json& object, const std::string& key, const std::string& prefix = {}) {
+    const std::optional<double> value = figure(object, key, prefix);
+    if (!value)
+        throw Refusal{RecordError::BadValue, prefix + key};
+    return *value;
+}
+
 std::string text(const Json& object, const std::string& key, const std::string& prefix = {}) {
     const Json& value = need(object, key, prefix);
+    if (value.is_null())
+        return {};
     if (!value.is_string())
         throw Refusal{RecordError::BadValue, prefix + key};
     return value.get<std::string>();
@@ -54,14 +67,14 @@ std::optional<CalibratedQuantity> quantity(const Json& line, const std::string& 
     if (!before.is_object() || !after.is_object())
         throw Refusal{RecordError::BadValue, prefix + (before.is_object() ? "after" : "before")};
     CalibratedQuantity q;
-    q.offsetBefore = number(before, "offset", prefix + "before.");
-    q.readingBefore = number(before, "reading", prefix + "before.");
-    q.offsetAfter = number(after, "offset", prefix + "after.");
-    q.readingAfter = number(after, "reading", prefix + "after.");
-    q.change = number(*it, "change", prefix);
-    q.tolerance = number(*it, "tolerance", prefix);
+    q.offsetBefore = figure(before, "offset", prefix + "before.");
+    q.readingBefore = figure(before, "reading", prefix + "before.");
+    q.offsetAfter = figure(after, "offset", prefix + "after.");
+    q.readingAfter = figure(after, "reading", prefix + "after.");
+    q.change = figure(*it, "change", prefix);
+    q.tolerance = figure(*it, "tolerance", prefix);
     q.result = text(*it, "result", prefix);
-    q.reference = number(line, referenceKey);
+    q.reference = figure(line, referenceKey);
     return q;
 }
 

@@ -9,12 +9,13 @@ namespace ht2207k::trend {
 
 // One quantity of one calibration run, as ht2207k-cli calibrate --record writes it: the
 // offset and the mean reading before and after, the change measured, the tolerance and the
-// result (moved, within_noise or restored).
+// result (moved, within_noise, restored, unchanged or uncertain). Nothing where the record
+// has null: a sensor that could not be read back, a figure not known.
 struct CalibratedQuantity {
-    double offsetBefore = 0, readingBefore = 0;
-    double offsetAfter = 0, readingAfter = 0;
-    double change = 0, tolerance = 0;
-    double reference = 0; // what the reference instrument read
+    std::optional<double> offsetBefore, readingBefore;
+    std::optional<double> offsetAfter, readingAfter;
+    std::optional<double> change, tolerance;
+    std::optional<double> reference; // what the reference instrument read
     std::string result;
 };
 

@@ -292,6 +292,24 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
     EXPECT_TRUE(contains(l, "串口：COM3")) << l;
     EXPECT_TRUE(contains(l, "合格（在噪声内）")) << l;
     EXPECT_FALSE(contains(l, "湿度误差校准")) << l;
+
+    // A sensor that could not be read back after the old offset went back: its figures are
+    // not known, and say so.
+    std::string unread = kRecord;
+    unread = unread.substr(0, unread.find('\n') + 1);
+    unread.replace(unread.find(R"("after":{"offset":-0.47,"reading":23.41})"), 40,
+                   R"("after":{"offset":null,"reading":null})");
+    unread.replace(unread.find(R"("change":-0.46)"), 14, R"("change":null)");
+    unread.replace(unread.find(R"("result":"moved")"), 16, R"("result":"restored")");
+    std::ofstream(m_dir / "unread.jsonl") << unread;
+    const Finished restored = trend({"--certificate", path("unread.jsonl"), "-o", pdf});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    std::istringstream unreadWords(text(pdf));
+    std::multiset<std::string> unreadTokens;
+    for (std::string w; unreadWords >> w;)
+        unreadTokens.insert(w);
+    EXPECT_EQ(unreadTokens.count("—"), 4u) << "after's offset, reading and error, the change";
+    EXPECT_EQ(unreadTokens.count(nfkc("不合格（已恢复原值）")), 1u);
 }
 
 TEST_F(TrendPdf, TheCertificateChartsTheLogFromTheRunOn) {
