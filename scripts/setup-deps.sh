@@ -28,6 +28,8 @@ packages=(
     # ht2207k-trend's PDFs: their Latin text in DejaVu Sans (the Chinese in Noto Sans CJK
     # above), and the tests read them back with poppler's pdftotext, pdfinfo and pdfimages.
     fonts-dejavu-core poppler-utils
+    # bench/trend.sh: gnuplot's pdfcairo, the peer of the PDF report.
+    gnuplot-nox
 )
 
 missing=()
