@@ -1,5 +1,7 @@
 #include "trend/pdf_page.h"
 
+#include "trend/pdf_text_map.h"
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -50,7 +52,7 @@ bool PdfPage::begin() {
 }
 
 bool PdfPage::end() {
-    return m_painter.end() && QFileInfo(m_path).size() > 0;
+    return m_painter.end() && QFileInfo(m_path).size() > 0 && mendTextMaps(m_path);
 }
 
 double PdfPage::mm(double millimetres) const {

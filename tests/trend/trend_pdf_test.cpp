@@ -1,7 +1,7 @@
 // ht2207k-trend's A4 records, read back with poppler's tools as a reader of the file would:
 // the drift test's report (--export FILE.pdf) and the certificate of one calibration run
-// (--certificate). Their text is compared after NFKC, since Qt's PDF writer maps a CJK
-// glyph that the font shares with a Kangxi radical back to the radical.
+// (--certificate). The words come back as written: the ideographs that the CJK font draws
+// with a Kangxi radical's glyph (最小, 最大, 日期) too.
 
 #include "childprocess.h"
 
@@ -43,12 +43,16 @@ std::string stamp(int minute) {
     return text;
 }
 
-std::string nfkc(const std::string& text) {
-    return QString::fromStdString(text).normalized(QString::NormalizationForm_KC).toStdString();
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(nfkc(part)) != std::string::npos;
+std::multiset<std::string> wordsOf(const std::string& text) {
+    std::istringstream words(text);
+    std::multiset<std::string> out;
+    for (std::string w; words >> w;)
+        out.insert(w);
+    return out;
 }
 
 class TrendPdf : public ::testing::Test {
@@ -89,11 +93,11 @@ protected:
                           {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + m_dir.string()},
                           kRunWait);
     }
-    // The PDF's text, in NFKC.
+    // The PDF's text.
     std::string text(const std::string& pdf) {
         const Finished run = runProgram("/usr/bin/pdftotext", {pdf, "-"}, {}, kRunWait);
         EXPECT_EQ(run.status, 0) << run.err;
-        return nfkc(run.out);
+        return run.out;
     }
     // pdfinfo's "Key: value" lines.
     std::map<std::string, std::string> info(const std::string& pdf) {
@@ -151,7 +155,7 @@ TEST_F(TrendPdf, TheReportHasTheTitleTheDatesTheTableTheLimitsAndTheVerdicts) {
         << "the reference runs 20 s on: " << t;
     const QRegularExpressionMatch made =
         QRegularExpression(
-            QStringLiteral("报告时间:(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC"))
+            QStringLiteral("报告时间：(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC"))
             .match(QString::fromStdString(t));
     ASSERT_TRUE(made.hasMatch()) << t;
     QDateTime utc = QDateTime::fromString(made.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -166,10 +170,7 @@ TEST_F(TrendPdf, TheReportHasTheTitleTheDatesTheTableTheLimitsAndTheVerdicts) {
     const QJsonArray series =
         QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["series"].toArray();
     ASSERT_EQ(series.size(), 2) << json.out;
-    std::istringstream words(t);
-    std::multiset<std::string> tokens;
-    for (std::string w; words >> w;)
-        tokens.insert(w);
+    const std::multiset<std::string> tokens = wordsOf(t);
     for (const QJsonValue& s : series) {
         for (const char* quantity : {"temperature_c", "humidity_rh"}) {
             const QJsonObject q = s[quantity].toObject();
@@ -190,12 +191,13 @@ TEST_F(TrendPdf, TheReportHasTheTitleTheDatesTheTableTheLimitsAndTheVerdicts) {
     EXPECT_TRUE(contains(t, "0.30 °C")) << t;
     EXPECT_TRUE(contains(t, "0.50 %RH")) << t;
     EXPECT_TRUE(contains(t, "0.50 °C")) << t;
-    EXPECT_EQ(tokens.count(nfkc("合格")), 1u) << "the temperature: " << t;
-    EXPECT_EQ(tokens.count(nfkc("不合格")), 1u) << "the humidity: " << t;
+    EXPECT_EQ(tokens.count(("合格")), 1u) << "the temperature: " << t;
+    EXPECT_EQ(tokens.count(("不合格")), 1u) << "the humidity: " << t;
 
     expectA4(info(pdf));
     EXPECT_EQ(images(pdf), 0) << "the chart is drawn as vectors";
     EXPECT_TRUE(contains(t, "地址 1 温度")) << "the chart's legend: " << t;
+    EXPECT_TRUE(tokens.count("最小") && tokens.count("最大")) << "not as radicals: " << t;
 }
 
 TEST_F(TrendPdf, AVerdictIsPassFailOrCannotJudge) {
@@ -218,15 +220,12 @@ TEST_F(TrendPdf, AVerdictIsPassFailOrCannotJudge) {
         const Finished run = trend(args);
         ASSERT_TRUE(run.status);
         EXPECT_EQ(*run.status, c.status) << run.err;
-        std::istringstream words(text(pdf));
-        std::multiset<std::string> tokens;
-        for (std::string w; words >> w;)
-            tokens.insert(w);
+        const std::multiset<std::string> tokens = wordsOf(text(pdf));
         const std::string name = c.limits.empty() ? "no limit" : c.limits[1];
-        EXPECT_EQ(tokens.count(nfkc("合格")), static_cast<std::size_t>(c.pass)) << name;
-        EXPECT_EQ(tokens.count(nfkc("不合格")), static_cast<std::size_t>(c.fail)) << name;
-        EXPECT_EQ(tokens.count(nfkc("无法判定")), static_cast<std::size_t>(c.cannot)) << name;
-        EXPECT_EQ(tokens.count(nfkc("未设限值")), static_cast<std::size_t>(c.none)) << name;
+        EXPECT_EQ(tokens.count(("合格")), static_cast<std::size_t>(c.pass)) << name;
+        EXPECT_EQ(tokens.count(("不合格")), static_cast<std::size_t>(c.fail)) << name;
+        EXPECT_EQ(tokens.count(("无法判定")), static_cast<std::size_t>(c.cannot)) << name;
+        EXPECT_EQ(tokens.count(("未设限值")), static_cast<std::size_t>(c.none)) << name;
         // Without --title, the files' names.
         EXPECT_NE(text(pdf).find("drift.csv\n"), std::string::npos) << name;
     }
@@ -266,19 +265,16 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
     for (const char* part :
          {"校准证书", "串口：/dev/ttyUSB0", "设备地址：7",
           "校准时间：2026-12-31T09:12:05.250+01:00", "操作员：张伟",
-          "参考仪器：Vaisala HM70 #K2231", "温度误差校准 (°C)", "湿度误差校准 (%RH)"})
+          "参考仪器：Vaisala HM70 #K2231", "温度误差校准 (°C)", "湿度误差校准 (%RH)", "日期："})
         EXPECT_TRUE(contains(t, part)) << part << "\n" << t;
-    std::istringstream words(t);
-    std::multiset<std::string> tokens;
-    for (std::string w; words >> w;)
-        tokens.insert(w);
+    const std::multiset<std::string> tokens = wordsOf(t);
     // Reference, offset before, reading before, its error, offset after, reading after, its
     // error, the change, the tolerance.
     for (const char* f :
          {"23.40", "0.00", "23.87", "+0.47", "-0.47", "23.41", "+0.01", "-0.46", "0.05", "51.00",
           "1.00", "49.62", "-1.38", "2.38", "50.97", "-0.03", "+1.35", "0.21"})
         EXPECT_TRUE(tokens.count(f)) << f << "\n" << t;
-    EXPECT_EQ(tokens.count(nfkc("合格（已校准）")), 2u) << t;
+    EXPECT_EQ(tokens.count(("合格（已校准）")), 2u) << t;
     EXPECT_FALSE(contains(t, "Li Na")) << "the second run is not the first";
     const std::map<std::string, std::string> i = info(pdf);
     expectA4(i);
@@ -304,12 +300,9 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
     std::ofstream(m_dir / "unread.jsonl") << unread;
     const Finished restored = trend({"--certificate", path("unread.jsonl"), "-o", pdf});
     ASSERT_EQ(restored.status, 0) << restored.err;
-    std::istringstream unreadWords(text(pdf));
-    std::multiset<std::string> unreadTokens;
-    for (std::string w; unreadWords >> w;)
-        unreadTokens.insert(w);
+    const std::multiset<std::string> unreadTokens = wordsOf(text(pdf));
     EXPECT_EQ(unreadTokens.count("—"), 4u) << "after's offset, reading and error, the change";
-    EXPECT_EQ(unreadTokens.count(nfkc("不合格（已恢复原值）")), 1u);
+    EXPECT_EQ(unreadTokens.count(("不合格（已恢复原值）")), 1u);
 }
 
 TEST_F(TrendPdf, TheCertificateChartsTheLogFromTheRunOn) {
