@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ht2207k::trend {
 
@@ -35,6 +36,23 @@ InputFile openInput(const std::string& path) {
     return file;
 }
 
+int readToEnd(int fd, const std::function<void(std::string_view)>& take) {
+    std::vector<char> buffer(256 * 1024);
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        take({buffer.data(), static_cast<std::size_t>(n)});
+    }
+    ::close(fd);
+    return error;
+}
+
 WholeFile readWholeFile(const std::string& path) {
     WholeFile whole;
     const InputFile file = openInput(path);
@@ -43,21 +61,9 @@ WholeFile readWholeFile(const std::string& path) {
     whole.type = file.type;
     if (file.fd < 0)
         return whole;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            whole.error = InputError::Unreadable;
-            whole.cause = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        whole.content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(file.fd);
+    whole.cause = readToEnd(file.fd, [&](std::string_view chunk) { whole.content += chunk; });
+    if (whole.cause != 0)
+        whole.error = InputError::Unreadable;
     return whole;
 }
 

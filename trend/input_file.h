@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace ht2207k::trend {
@@ -25,6 +27,10 @@ struct InputFile {
 };
 
 InputFile openInput(const std::string& path);
+
+// Reads an opened file to its end, handing each chunk to `take`, and closes it: 0, or the
+// errno of the read that failed.
+int readToEnd(int fd, const std::function<void(std::string_view)>& take);
 
 // The whole of a small regular file (a record, a log to draw once): `error` and `cause` as
 // openInput gives them, or Unreadable when a read fails.
