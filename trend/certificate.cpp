@@ -86,6 +86,13 @@ bool writeCertificate(const CalibrationRecord& record, const std::vector<LogFile
                rows);
     page.line(
         QStringLiteral("误差 = 读数 − 参考值；读数为 %1 个读数的平均值。").arg(record.samples));
+    if (rows.empty())
+        page.line(QStringLiteral("本次未校准任何量。"));
+    if (!record.afterReadBack)
+        page.line(QStringLiteral("注意：校准结束时未能读回传感器，校准后的数值未知。"));
+    if (!record.stoppedBy.empty())
+        page.line(
+            QStringLiteral("注意：校准被 %1 中断。").arg(QString::fromStdString(record.stoppedBy)));
 
     if (!drift.empty()) {
         page.gap(3);

@@ -97,8 +97,11 @@ CalibrationRecord record(const Json& line) {
     r.samples = static_cast<int>(number(line, "samples"));
     r.temperature = quantity(line, "temperature", "reference_temperature_c");
     r.humidity = quantity(line, "humidity", "reference_humidity_rh");
-    if (!r.temperature && !r.humidity)
-        throw Refusal{RecordError::MissingKey, "temperature"};
+    // Newer than the keys above: a record without them was read back and not stopped.
+    if (const auto it = line.find("after_read_back"); it != line.end() && it->is_boolean())
+        r.afterReadBack = it->get<bool>();
+    if (line.contains("stopped_by"))
+        r.stoppedBy = text(line, "stopped_by");
     return r;
 }
 

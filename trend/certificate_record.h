@@ -30,6 +30,8 @@ struct CalibrationRecord {
     int samples = 0;
     std::optional<CalibratedQuantity> temperature;
     std::optional<CalibratedQuantity> humidity;
+    bool afterReadBack = true; // false: the sensor could not be read at the end
+    std::string stoppedBy;     // the signal that stopped the run (SIGINT, SIGTERM), or empty
 };
 
 enum class RecordError {

@@ -191,8 +191,8 @@ TEST_F(TrendPdf, TheReportHasTheTitleTheDatesTheTableTheLimitsAndTheVerdicts) {
     EXPECT_TRUE(contains(t, "0.30 °C")) << t;
     EXPECT_TRUE(contains(t, "0.50 %RH")) << t;
     EXPECT_TRUE(contains(t, "0.50 °C")) << t;
-    EXPECT_EQ(tokens.count(("合格")), 1u) << "the temperature: " << t;
-    EXPECT_EQ(tokens.count(("不合格")), 1u) << "the humidity: " << t;
+    EXPECT_EQ(tokens.count("合格"), 1u) << "the temperature: " << t;
+    EXPECT_EQ(tokens.count("不合格"), 1u) << "the humidity: " << t;
 
     expectA4(info(pdf));
     EXPECT_EQ(images(pdf), 0) << "the chart is drawn as vectors";
@@ -222,10 +222,10 @@ TEST_F(TrendPdf, AVerdictIsPassFailOrCannotJudge) {
         EXPECT_EQ(*run.status, c.status) << run.err;
         const std::multiset<std::string> tokens = wordsOf(text(pdf));
         const std::string name = c.limits.empty() ? "no limit" : c.limits[1];
-        EXPECT_EQ(tokens.count(("合格")), static_cast<std::size_t>(c.pass)) << name;
-        EXPECT_EQ(tokens.count(("不合格")), static_cast<std::size_t>(c.fail)) << name;
-        EXPECT_EQ(tokens.count(("无法判定")), static_cast<std::size_t>(c.cannot)) << name;
-        EXPECT_EQ(tokens.count(("未设限值")), static_cast<std::size_t>(c.none)) << name;
+        EXPECT_EQ(tokens.count("合格"), static_cast<std::size_t>(c.pass)) << name;
+        EXPECT_EQ(tokens.count("不合格"), static_cast<std::size_t>(c.fail)) << name;
+        EXPECT_EQ(tokens.count("无法判定"), static_cast<std::size_t>(c.cannot)) << name;
+        EXPECT_EQ(tokens.count("未设限值"), static_cast<std::size_t>(c.none)) << name;
         // Without --title, the files' names.
         EXPECT_NE(text(pdf).find("drift.csv\n"), std::string::npos) << name;
     }
@@ -274,7 +274,7 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
          {"23.40", "0.00", "23.87", "+0.47", "-0.47", "23.41", "+0.01", "-0.46", "0.05", "51.00",
           "1.00", "49.62", "-1.38", "2.38", "50.97", "-0.03", "+1.35", "0.21"})
         EXPECT_TRUE(tokens.count(f)) << f << "\n" << t;
-    EXPECT_EQ(tokens.count(("合格（已校准）")), 2u) << t;
+    EXPECT_EQ(tokens.count("合格（已校准）"), 2u) << t;
     EXPECT_FALSE(contains(t, "Li Na")) << "the second run is not the first";
     const std::map<std::string, std::string> i = info(pdf);
     expectA4(i);
@@ -297,12 +297,29 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
                    R"("after":{"offset":null,"reading":null})");
     unread.replace(unread.find(R"("change":-0.46)"), 14, R"("change":null)");
     unread.replace(unread.find(R"("result":"moved")"), 16, R"("result":"restored")");
+    unread.replace(unread.find(R"("samples":5,)"), 12,
+                   R"("samples":5,"after_read_back":false,"stopped_by":"SIGINT",)");
     std::ofstream(m_dir / "unread.jsonl") << unread;
     const Finished restored = trend({"--certificate", path("unread.jsonl"), "-o", pdf});
     ASSERT_EQ(restored.status, 0) << restored.err;
     const std::multiset<std::string> unreadTokens = wordsOf(text(pdf));
     EXPECT_EQ(unreadTokens.count("—"), 4u) << "after's offset, reading and error, the change";
-    EXPECT_EQ(unreadTokens.count(("不合格（已恢复原值）")), 1u);
+    EXPECT_EQ(unreadTokens.count("不合格（已恢复原值）"), 1u);
+    const std::string notes = text(pdf);
+    EXPECT_TRUE(contains(notes, "未能读回传感器")) << notes;
+    EXPECT_TRUE(contains(notes, "SIGINT")) << notes;
+
+    // A run stopped before it calibrated anything.
+    std::string nothing = unread;
+    nothing.replace(nothing.find(R"("temperature":{)"),
+                    nothing.find(R"(,"humidity":{)") - nothing.find(R"("temperature":{)"),
+                    R"("temperature":null)");
+    nothing.replace(nothing.find(R"("humidity":{)"),
+                    nothing.rfind('}') - nothing.find(R"("humidity":{)"), R"("humidity":null)");
+    std::ofstream(m_dir / "nothing.jsonl") << nothing;
+    const Finished none = trend({"--certificate", path("nothing.jsonl"), "-o", pdf});
+    ASSERT_EQ(none.status, 0) << none.err << nothing;
+    EXPECT_TRUE(contains(text(pdf), "本次未校准任何量")) << nothing;
 }
 
 TEST_F(TrendPdf, TheCertificateChartsTheLogFromTheRunOn) {
