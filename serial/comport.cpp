@@ -2,6 +2,7 @@
 
 #include "serial/lock_tip.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace ht2207k::serial {
@@ -48,33 +49,37 @@ QString openProblem(const QString& device) {
     case PortAccess::Usable:
         return {};
     case PortAccess::Missing:
-        return QStringLiteral("设备不存在");
+        return QCoreApplication::translate("serial", "设备不存在");
     case PortAccess::Console:
-        return QStringLiteral("系统控制台，不作传感器串口，不予打开");
+        return QCoreApplication::translate("serial", "系统控制台，不作传感器串口，不予打开");
     case PortAccess::InUse:
         if (access.lock.code != LockProblem::InUse || access.lock.pid <= 0)
             return lockTip(access.lock);
-        return access.holderPid > 0 ? QStringLiteral("已被 %1（进程 %2）占用")
-                                          .arg(QString::fromLocal8Bit(access.holder.c_str()))
-                                          .arg(access.holderPid)
-                                    : QStringLiteral("已被 %1 占用")
-                                          .arg(QString::fromLocal8Bit(access.holder.c_str()));
+        return access.holderPid > 0
+                   ? QCoreApplication::translate("serial", "已被 %1（进程 %2）占用")
+                         .arg(QString::fromLocal8Bit(access.holder.c_str()))
+                         .arg(access.holderPid)
+                   : QCoreApplication::translate("serial", "已被 %1 占用")
+                         .arg(QString::fromLocal8Bit(access.holder.c_str()));
     case PortAccess::NoPermission:
         break;
     }
     if (access.group.empty())
-        return QStringLiteral("无访问权限");
-    return QStringLiteral("无访问权限（需加入 %1 组）")
+        return QCoreApplication::translate("serial", "无访问权限");
+    return QCoreApplication::translate("serial", "无访问权限（需加入 %1 组）")
         .arg(QString::fromLocal8Bit(access.group.c_str()));
 }
 
 QString describe(const QString& device, const QStringList& consoles) {
     if (device.isEmpty())
-        return consoles.isEmpty() ? QStringLiteral("没有对应的串口设备")
-                                  : QStringLiteral("没有对应的串口设备（系统控制台 %1 不列入）")
-                                        .arg(consoles.join(QStringLiteral("、")));
+        return consoles.isEmpty()
+                   ? QCoreApplication::translate("serial", "没有对应的串口设备")
+                   : QCoreApplication::translate("serial",
+                                                 "没有对应的串口设备（系统控制台 %1 不列入）")
+                         .arg(consoles.join(QCoreApplication::translate("serial", "、")));
     const QString problem = openProblem(device);
-    return problem.isEmpty() ? device : device + QStringLiteral("：") + problem;
+    return problem.isEmpty() ? device
+                             : device + QCoreApplication::translate("serial", "：") + problem;
 }
 
 QStringList descriptions(const QStringList& listed, const QStringList& consoles, int count) {

@@ -7,6 +7,7 @@
 #include "ui/consolewiring.h"
 #include "ui/frmmain.h"
 #include "ui/trafficlogging.h"
+#include "ui/windowlanguage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +24,10 @@ using namespace ht2207k::core;
 // The tool as app/ builds it, in the test's process: the real window, the real link and the
 // console between them, started as the program starts; with a traffic log, as --log starts it.
 struct RunningTool {
+    // The language as the program chooses it without --lang (HT2207K_LANG), before the window
+    // takes its texts.
+    bool languageUsed =
+        useWindowLanguage(chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese));
     QtSerialLink link;
     std::unique_ptr<LoggedLink> logged;
     frmMain window;
