@@ -22,9 +22,10 @@ const char kCjkFamily[] = "Noto Sans CJK SC";
 constexpr int kResolution = 300; // dots per inch: the painter's units
 constexpr double kMarginMm = 15;
 
+// A figure, or the dash that stands for one not known.
 bool numeric(const QString& cell) {
-    return !cell.isEmpty() &&
-           (cell[0].isDigit() || cell[0] == QLatin1Char('-') || cell[0] == QLatin1Char('+'));
+    return !cell.isEmpty() && (cell[0].isDigit() || cell[0] == QLatin1Char('-') ||
+                               cell[0] == QLatin1Char('+') || cell == QStringLiteral("—"));
 }
 
 } // namespace

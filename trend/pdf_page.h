@@ -25,7 +25,7 @@ public:
     void line(const QString& text);
     void gap(double millimetres);
     // A table with a header row; each row as many cells as the header. A cell beginning
-    // with an ASCII digit or a sign is set to the right.
+    // with an ASCII digit or a sign, or a dash alone, is set to the right.
     void table(const QStringList& header, const std::vector<QStringList>& rows);
     // A box `heightMm` high across the page for `paint` to draw into (in the painter's
     // device units).
