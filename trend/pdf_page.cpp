@@ -64,11 +64,13 @@ double PdfPage::leftMm() const {
     return (m_height - m_y) * 25.4 / kResolution;
 }
 
-void PdfPage::room(double height) {
+bool PdfPage::room(double height) {
     if (m_y > 0 && m_y + height > m_height) {
         m_writer.newPage();
         m_y = 0;
+        return true;
     }
+    return false;
 }
 
 void PdfPage::heading(const QString& text) {
@@ -125,8 +127,11 @@ void PdfPage::table(const QStringList& header, const std::vector<QStringList>& r
     for (double& w : widths)
         w *= scale > 1 ? 1 : scale;
     const double rowHeight = metrics.height() + 2 * pad;
-    auto draw = [&](const QStringList& row, bool isHeader) {
-        room(rowHeight);
+    std::function<void(const QStringList&, bool)> draw = [&](const QStringList& row,
+                                                             bool isHeader) {
+        // A table that goes on on a new page has its header again.
+        if (room(rowHeight) && !isHeader)
+            draw(header, true);
         m_painter.setFont(isHeader ? bold : font);
         double x = 0;
         for (qsizetype c = 0; c < header.size(); ++c) {

@@ -35,7 +35,8 @@ public:
 
 private:
     double mm(double millimetres) const;
-    void room(double height);
+    // A new page when `height` does not fit on this one: true then.
+    bool room(double height);
 
     QPdfWriter m_writer;
     QPainter m_painter;

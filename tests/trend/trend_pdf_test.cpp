@@ -231,6 +231,29 @@ TEST_F(TrendPdf, AVerdictIsPassFailOrCannotJudge) {
     }
 }
 
+TEST_F(TrendPdf, ATableGoesOnOnTheNextPageUnderItsHeader) {
+    // Forty sensors on one line, two hours: eighty rows of statistics.
+    std::ofstream many(m_dir / "line.csv");
+    many << kHeader;
+    for (int i = 0; i < 120; ++i)
+        for (int address = 1; address <= 40; ++address)
+            many << stamp(i) << "," << address << ",25.00,50.00,0.00,0.00,9600\n";
+    many.close();
+    const std::string pdf = path("line.pdf");
+    const Finished run = trend({"--export", pdf, path("line.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int pages = std::stoi(info(pdf).at("Pages"));
+    ASSERT_GE(pages, 2);
+    for (int page = 2; page <= pages; ++page) {
+        const Finished text = runProgram(
+            "/usr/bin/pdftotext",
+            {"-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"}, {}, kRunWait);
+        const std::multiset<std::string> words = wordsOf(text.out);
+        EXPECT_TRUE(words.count("曲线") && words.count("量"))
+            << "page " << page << ": " << text.out;
+    }
+}
+
 TEST_F(TrendPdf, AReportThatCannotBeWrittenSaysSo) {
     const Finished run =
         trend({"--export", (m_dir / "no" / "report.pdf").string(), path("drift.csv")});
