@@ -36,6 +36,10 @@ InputFile openInput(const std::string& path) {
     return file;
 }
 
+std::int64_t modifiedMillis(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+}
+
 int readToEnd(int fd, const std::function<void(std::string_view)>& take) {
     std::vector<char> buffer(256 * 1024);
     int error = 0;
@@ -61,6 +65,9 @@ WholeFile readWholeFile(const std::string& path) {
     whole.type = file.type;
     if (file.fd < 0)
         return whole;
+    struct stat st {};
+    if (::fstat(file.fd, &st) == 0)
+        whole.modified = modifiedMillis(st);
     whole.cause = readToEnd(file.fd, [&](std::string_view chunk) { whole.content += chunk; });
     if (whole.cause != 0)
         whole.error = InputError::Unreadable;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace ht2207k::trend {
@@ -28,6 +30,9 @@ struct InputFile {
 
 InputFile openInput(const std::string& path);
 
+// The file's modification time, in milliseconds since 1970.
+std::int64_t modifiedMillis(const struct stat& st);
+
 // Reads an opened file to its end, handing each chunk to `take`, and closes it: 0, or the
 // errno of the read that failed.
 int readToEnd(int fd, const std::function<void(std::string_view)>& take);
@@ -39,6 +44,7 @@ struct WholeFile {
     InputError error = InputError::None;
     int cause = 0;
     mode_t type = 0;
+    std::int64_t modified = 0; // its modification time, as modifiedMillis gives it
 };
 
 WholeFile readWholeFile(const std::string& path);

@@ -12,6 +12,7 @@
 #include "trend/pdf_report.h"
 #include "trend/report.h"
 #include "trend/standard_output.h"
+#include "trend/time_runs.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
@@ -125,12 +126,17 @@ std::optional<Options> parse(const QStringList& arguments) {
         QStringLiteral("max-error"),
         QStringLiteral("Exit 6 when |reading - reference| is above, e.g. 0.5C,3RH."),
         QStringLiteral("LIMITS"));
+    const QCommandLineOption minCoverageOption(
+        QStringLiteral("min-coverage"),
+        QStringLiteral("How much of a series' time the reference must cover for --max-error to "
+                       "judge it (default 90)."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
     parser.addOptions({exportOption, titleOption, certificateOption, runOption, outputOption,
                        logOption, sizeOption, reportOption, referenceOption, referenceAddressOption,
-                       maxDriftOption, maxErrorOption, statusOption});
+                       maxDriftOption, maxErrorOption, minCoverageOption, statusOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -216,6 +222,13 @@ std::optional<Options> parse(const QStringList& arguments) {
                               .arg(option->names().first(), QString::fromStdString(error)));
         *bounds = *parsed;
         options.gated = true;
+    }
+    if (parser.isSet(minCoverageOption)) {
+        bool ok = false;
+        const double percent = parser.value(minCoverageOption).toDouble(&ok);
+        if (!ok || !(percent >= 0 && percent <= 100))
+            return refuse(QStringLiteral("--min-coverage takes a percentage, 0 to 100"));
+        options.gates.minCoverage = percent / 100;
     }
     if (parser.isSet(maxErrorOption) && options.referenceFile.isEmpty() &&
         options.referenceAddress == 0)
@@ -310,6 +323,7 @@ int runCertificate(const Options& options) {
                          qPrintable(options.log));
             return kExitFailed;
         }
+        log.setLatest(file.modified + kFutureAllowance);
         log.feed(linesSince(file.content, read.record->millis));
         log.finish();
         if (log.kind() != LogKind::WatchCsv && log.kind() != LogKind::TrafficLog) {
@@ -364,19 +378,19 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     for (const FinishedLog& log : logs)
         files.push_back({log.path, log.log.get()});
     const std::vector<SeriesReport> reports = analyse(files, reference);
-    const std::vector<std::string> violations = gateViolations(files, reports, options.gates);
+    const Verdict verdict = judge(reports, options.gates);
     if (options.report == QLatin1String("json"))
-        writeOut(jsonReport(files, reports, violations));
+        writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, violations));
+        writeOut(textReport(files, reports, verdict));
     else
-        for (const std::string& v : violations)
+        for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
         const bool pdf = QFileInfo(options.exportPath).suffix().toLower() == QLatin1String("pdf");
         const bool written =
-            pdf ? writePdfReport(files, reports, options.gates, reportTitle(options),
+            pdf ? writePdfReport(files, reports, options.gates, verdict, reportTitle(options),
                                  options.sized ? options.size : QSize(1100, 620),
                                  options.exportPath, &error)
                 : exportChart(files, options.exportPath, options.size, &error);
@@ -388,7 +402,7 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     }
     if (status != kExitDone)
         return status;
-    return violations.empty() ? kExitDone : kExitBoundBroken;
+    return verdict.passed() ? kExitDone : kExitBoundBroken;
 }
 
 int runWindow(int argc, char* argv[], const QStringList& paths,

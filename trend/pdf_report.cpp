@@ -2,6 +2,7 @@
 
 #include "trend/chart_export.h"
 #include "trend/pdf_page.h"
+#include "trend/report.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -29,38 +30,38 @@ QString timeText(Millis time) {
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
 }
 
-enum class Verdict { None, Pass, Fail, CannotJudge };
+enum class Outcome { None, Pass, Fail, CannotJudge };
 
-// |value| against the limit: no limit, no verdict; no value, no judging.
-Verdict judge(double value, const std::optional<double>& limit) {
-    if (!limit)
-        return Verdict::None;
-    if (!std::isfinite(value))
-        return Verdict::CannotJudge;
-    return std::abs(value) > *limit ? Verdict::Fail : Verdict::Pass;
+// A quantity of a series fails when it breaks one of its limits, cannot be judged when a
+// limit found nothing to judge, and passes within all of them; the gates' judgements say.
+Outcome outcome(const Verdict& verdict, std::size_t report, Judgement::Quantity quantity,
+                std::string* why, const std::vector<SeriesReport>& reports) {
+    Outcome out = Outcome::None;
+    for (const Judgement& j : verdict.judgements) {
+        if (j.report != report || j.quantity != quantity)
+            continue;
+        if (j.unjudged == Judgement::Unjudged::No && !j.within()) {
+            out = Outcome::Fail;
+            *why = judgementText(j, reports, verdict);
+        } else if (j.fails() && out != Outcome::Fail) {
+            out = Outcome::CannotJudge;
+            *why = judgementText(j, reports, verdict);
+        } else if (out == Outcome::None) {
+            out = Outcome::Pass;
+        }
+    }
+    return out;
 }
 
-// A quantity fails when one of its limits is broken, and cannot be judged when one of them
-// has nothing to judge.
-Verdict both(Verdict a, Verdict b) {
-    if (a == Verdict::Fail || b == Verdict::Fail)
-        return Verdict::Fail;
-    if (a == Verdict::CannotJudge || b == Verdict::CannotJudge)
-        return Verdict::CannotJudge;
-    if (a == Verdict::Pass || b == Verdict::Pass)
-        return Verdict::Pass;
-    return Verdict::None;
-}
-
-QString verdictText(Verdict v) {
-    switch (v) {
-    case Verdict::Pass:
+QString outcomeText(Outcome o) {
+    switch (o) {
+    case Outcome::Pass:
         return QStringLiteral("合格");
-    case Verdict::Fail:
+    case Outcome::Fail:
         return QStringLiteral("不合格");
-    case Verdict::CannotJudge:
+    case Outcome::CannotJudge:
         return QStringLiteral("无法判定");
-    case Verdict::None:
+    case Outcome::None:
         break;
     }
     return QStringLiteral("未设限值");
@@ -76,6 +77,7 @@ QString seriesText(const std::vector<LogFile>& files, const SeriesReport& r) {
 }
 
 struct Quantity {
+    Judgement::Quantity quantity;
     const char* name;
     const char* unit;
     const QuantityStats& stats;
@@ -85,10 +87,12 @@ struct Quantity {
 };
 
 std::vector<Quantity> quantities(const SeriesReport& r, const Gates& gates) {
-    return {{"温度", "°C", r.stats.temperature, r.reference ? &r.reference->temperature : nullptr,
-             gates.maxDrift.temperature, gates.maxError.temperature},
-            {"湿度", "%RH", r.stats.humidity, r.reference ? &r.reference->humidity : nullptr,
-             gates.maxDrift.humidity, gates.maxError.humidity}};
+    return {{Judgement::Quantity::Temperature, "温度", "°C", r.stats.temperature,
+             r.reference ? &r.reference->temperature : nullptr, gates.maxDrift.temperature,
+             gates.maxError.temperature},
+            {Judgement::Quantity::Humidity, "湿度", "%RH", r.stats.humidity,
+             r.reference ? &r.reference->humidity : nullptr, gates.maxDrift.humidity,
+             gates.maxError.humidity}};
 }
 
 std::vector<QStringList> statisticsRows(const std::vector<LogFile>& files,
@@ -113,20 +117,22 @@ std::vector<QStringList> statisticsRows(const std::vector<LogFile>& files,
 }
 
 std::vector<QStringList> verdictRows(const std::vector<LogFile>& files,
-                                     const std::vector<SeriesReport>& reports, const Gates& gates) {
+                                     const std::vector<SeriesReport>& reports, const Gates& gates,
+                                     const Verdict& verdict) {
     std::vector<QStringList> rows;
-    for (const SeriesReport& r : reports) {
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const SeriesReport& r = reports[i];
         if (r.isReference)
             continue;
         for (const Quantity& q : quantities(r, gates)) {
             const double nan = std::numeric_limits<double>::quiet_NaN();
             const double maxError = q.error ? q.error->maxAbsError : nan;
-            const Verdict verdict =
-                both(judge(q.stats.driftPer24h, q.maxDrift), judge(maxError, q.maxError));
+            std::string why;
+            const Outcome o = outcome(verdict, i, q.quantity, &why, reports);
             rows.push_back({seriesText(files, r), QString::fromUtf8(q.name),
                             figure(q.stats.driftPer24h, 3), limitText(q.maxDrift, q.unit),
-                            figure(maxError, 2), limitText(q.maxError, q.unit),
-                            verdictText(verdict)});
+                            figure(maxError, 2), limitText(q.maxError, q.unit), outcomeText(o),
+                            QString::fromStdString(why)});
         }
     }
     return rows;
@@ -135,8 +141,8 @@ std::vector<QStringList> verdictRows(const std::vector<LogFile>& files,
 } // namespace
 
 bool writePdfReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-                    const Gates& gates, const QString& title, QSize chartSize, const QString& path,
-                    QString* error) {
+                    const Gates& gates, const Verdict& verdict, const QString& title,
+                    QSize chartSize, const QString& path, QString* error) {
     PdfPage page(path, title);
     if (!page.begin()) {
         *error = QStringLiteral("%1: cannot write the PDF file").arg(path);
@@ -175,8 +181,16 @@ bool writePdfReport(const std::vector<LogFile>& files, const std::vector<SeriesR
                        limitText(gates.maxError.humidity, "%RH")));
     page.table({QStringLiteral("曲线"), QStringLiteral("量"), QStringLiteral("漂移/24h"),
                 QStringLiteral("漂移上限"), QStringLiteral("最大|误差|"),
-                QStringLiteral("误差上限"), QStringLiteral("结论")},
-               verdictRows(files, reports, gates));
+                QStringLiteral("误差上限"), QStringLiteral("结论"), QStringLiteral("说明")},
+               verdictRows(files, reports, gates, verdict));
+    if (verdict.nothingToJudge)
+        page.line(QStringLiteral("没有可判定的读数：不合格。"));
+    for (const UnusedLimit& u : verdict.unused)
+        page.line(QStringLiteral("%1的%2限值只遇到参考，未判定任何曲线：不合格。")
+                      .arg(u.quantity == Judgement::Quantity::Temperature ? QStringLiteral("温度")
+                                                                          : QStringLiteral("湿度"),
+                           u.limit == Judgement::Limit::MaxDrift ? QStringLiteral("漂移")
+                                                                 : QStringLiteral("误差")));
     if (!page.end()) {
         *error = QStringLiteral("%1: cannot write the PDF file").arg(path);
         return false;

@@ -250,10 +250,15 @@ TEST_F(TrendProgram, LimitsGiveExitSixWhenASeriesBreaksOne) {
             const Finished run = trend(args);
             EXPECT_EQ(run.status, c.status)
                 << c.limits[0] << " " << c.limits[1] << " " << format << ": " << run.out << run.err;
-            const bool told = run.out.find("beyond") != std::string::npos ||
-                              run.err.find("beyond") != std::string::npos ||
-                              run.out.find("too few readings") != std::string::npos ||
-                              run.err.find("too few readings") != std::string::npos;
+            // Each report says per series what was judged; what broke the test is said as a
+            // violation, in each format its own way.
+            const bool told =
+                run.err.find("ht2207k-trend: beyond the limit: ") != std::string::npos ||
+                run.out.find("超出限值: ") != std::string::npos ||
+                (std::string_view(format) == "json" &&
+                 !QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["violations"]
+                      .toArray()
+                      .isEmpty());
             EXPECT_EQ(told, c.status == 6) << run.out << run.err;
             if (*format) {
                 EXPECT_EQ(run.err, "") << "a report says it all on standard output";

@@ -114,27 +114,35 @@ void TrendWindowTest::waitsForAMissingFileAndReadsAStartedAgainOneFromItsStart()
 
 void TrendWindowTest::theStatisticsCoverTheTimeInView() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("two-hours.csv"));
+    const QString path = dir.filePath(QStringLiteral("four-hours.csv"));
     QByteArray text = kHeader;
-    for (int minute = 0; minute < 120; ++minute)
-        text += row(minute, minute < 60 ? 20.0 : 30.0);
+    for (int minute = 0; minute < 240; ++minute)
+        text += row(minute, minute < 120 ? 20.0 : 30.0);
     append(path, text);
     TrendWindow window({path}, std::nullopt);
     window.readFinished();
     auto* table = window.findChild<QTableWidget*>();
     QVERIFY(table);
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("120"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("240"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("25.00"));
 
-    // Zoomed to the second hour, as a drag on the chart does.
+    // Zoomed to the last two hours, as a drag on the chart does.
     auto* axis =
         qobject_cast<QDateTimeAxis*>(window.chart()->chart()->axes(Qt::Horizontal).first());
     QVERIFY(axis);
-    axis->setRange(QDateTime::fromString(QStringLiteral("2026-12-31T11:00:00+01:00"), Qt::ISODate),
-                   QDateTime::fromString(QStringLiteral("2026-12-31T11:59:00+01:00"), Qt::ISODate));
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
+    const auto at = [](const char* time) {
+        return QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate);
+    };
+    axis->setRange(at("2026-12-31T12:00:00+01:00"), at("2026-12-31T13:59:00+01:00"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("120"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("30.00"));
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("0.000"));
+    // Under an hour in view has no drift per 24 h.
+    axis->setRange(at("2026-12-31T13:00:00+01:00"), at("2026-12-31T13:59:00+01:00"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("\u2014"));
+    QCOMPARE(table->item(0, 6)->toolTip(),
+             QStringLiteral("the readings span 3540 s; a drift per 24 h needs 3600 s or more"));
 }
 
 void TrendWindowTest::everyTextHasAnAccessibleName() {
