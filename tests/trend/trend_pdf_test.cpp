@@ -231,6 +231,18 @@ TEST_F(TrendPdf, AVerdictIsPassFailOrCannotJudge) {
     }
 }
 
+// A limit that met nothing but the reference judged nothing: no pass, and the page says so.
+TEST_F(TrendPdf, ALimitThatMetOnlyTheReferenceIsNoPass) {
+    const std::string pdf = path("reference-only.pdf");
+    const Finished run = trend(
+        {"--export", pdf, "--max-error", "0.5C", "--reference-address", "1", path("drift.csv")});
+    ASSERT_TRUE(run.status);
+    EXPECT_EQ(*run.status, 6) << run.err;
+    const std::string t = text(pdf);
+    EXPECT_TRUE(contains(t, "温度的误差限值只遇到参考")) << t;
+    EXPECT_EQ(wordsOf(t).count("合格"), 0u) << t;
+}
+
 TEST_F(TrendPdf, ATableGoesOnOnTheNextPageUnderItsHeader) {
     // Forty sensors on one line, two hours: eighty rows of statistics.
     std::ofstream many(m_dir / "line.csv");
