@@ -164,6 +164,8 @@ std::string traceText(const TraceEvent& event) {
         return "<-" + receivedText(event.bytes);
     case TraceEvent::LateDropped:
         return "<- late, dropped: " + receivedText(event.bytes);
+    case TraceEvent::LateReply:
+        return "<- after the timeout:" + receivedText(event.bytes);
     case TraceEvent::ReadFailed:
         return std::string("<- ") + std::strerror(event.error);
     case TraceEvent::PortClosed:

@@ -96,14 +96,11 @@ bool writeCertificate(const CalibrationRecord& record, const std::vector<LogFile
 
     if (!drift.empty()) {
         page.gap(3);
-        page.line(QStringLiteral("校准后的漂移"));
         // What is left of the page, less the signature's lines below.
         const double height = std::min(110.0, page.leftMm() - 25);
         if (height > 30)
-            page.box(height, [&](QPainter& painter, const QRectF& area) {
-                paintChart(drift, QSize(1100, static_cast<int>(1100 * height / 180)), painter,
-                           area);
-            });
+            page.chart(height, QSize(1100, static_cast<int>(1100 * height / 180)),
+                       {drift, QStringLiteral("校准后的漂移"), QDateTime::currentDateTime()});
     }
     page.gap(8);
     page.line(QStringLiteral("操作员签字：____________________    日期：____________________"));

@@ -1,5 +1,6 @@
 #include "trend/log_parser.h"
 
+#include "modbus/hex_text.h"
 #include "schema/log_schema.h"
 #include "trend/time_runs.h"
 
@@ -83,22 +84,13 @@ bool integer(std::string_view text, int& value) {
     return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The station of a reply: its first byte, in the hex the traffic log writes.
 std::optional<int> stationOf(std::string_view bytes) {
     bytes = trimmed(bytes);
-    if (bytes.size() < 2 || hexDigit(bytes[0]) < 0 || hexDigit(bytes[1]) < 0)
+    if (bytes.size() < 2 || modbus::hexDigitValue(bytes[0]) < 0 ||
+        modbus::hexDigitValue(bytes[1]) < 0)
         return std::nullopt;
-    return hexDigit(bytes[0]) * 16 + hexDigit(bytes[1]);
+    return modbus::hexDigitValue(bytes[0]) * 16 + modbus::hexDigitValue(bytes[1]);
 }
 
 // A column's position among the header's fields; -1 where it has none.

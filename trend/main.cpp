@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,10 +86,6 @@ std::optional<Options> parse(const QStringList& arguments) {
         QStringLiteral("Draw the chart into PATH (.png or .svg), or write the report on A4 (.pdf), "
                        "and exit."),
         QStringLiteral("PATH"));
-    const QCommandLineOption titleOption(QStringLiteral("title"),
-                                         QStringLiteral("The PDF report's title (default: the "
-                                                        "files' names)."),
-                                         QStringLiteral("TEXT"));
     const QCommandLineOption certificateOption(
         QStringLiteral("certificate"),
         QStringLiteral("Write one run of ht2207k-cli calibrate --record as an A4 certificate "
@@ -108,6 +105,10 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Size of the export (default 1600x900)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption titleOption(
+        QStringLiteral("title"),
+        QStringLiteral("Title of the export or the PDF report (default: the names of the files)."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption reportOption(
         QStringLiteral("report"), QStringLiteral("Print the statistics as text or json and exit."),
         QStringLiteral("FORMAT"));
@@ -158,10 +159,10 @@ std::optional<Options> parse(const QStringList& arguments) {
     Options options;
     options.files = parser.positionalArguments();
     options.exportPath = parser.value(exportOption);
+    options.title = parser.value(titleOption);
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
-    options.title = parser.value(titleOption);
     options.certificate = parser.value(certificateOption);
     options.output = parser.value(outputOption);
     options.log = parser.value(logOption);
@@ -393,9 +394,9 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
             pdf ? writePdfReport(files, reports, options.gates, verdict, reportTitle(options),
                                  options.sized ? options.size : QSize(1100, 620),
                                  options.exportPath, &error)
-                : exportChart(files, options.exportPath, options.size, &error);
+                : exportChart({files, options.title, QDateTime::currentDateTime()},
+                              options.exportPath, options.size, &error);
         if (!written) {
-
             std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
             return kExitFailed;
         }

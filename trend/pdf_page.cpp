@@ -168,4 +168,12 @@ void PdfPage::box(double heightMm, const std::function<void(QPainter&, const QRe
     m_y += height + mm(2);
 }
 
+void PdfPage::chart(double heightMm, QSize layout, const ChartContent& content) {
+    box(heightMm, [&](QPainter& painter, const QRectF& area) {
+        painter.translate(area.topLeft());
+        painter.scale(area.width() / layout.width(), area.height() / layout.height());
+        paintChart(painter, QRectF(QPointF(0, 0), layout), content);
+    });
+}
+
 } // namespace ht2207k::trend

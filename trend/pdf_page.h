@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trend/chart_export.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,6 +32,9 @@ public:
     // A box `heightMm` high across the page for `paint` to draw into (in the painter's
     // device units).
     void box(double heightMm, const std::function<void(QPainter&, const QRectF&)>& paint);
+    // The chart, drawn as vectors across the page `heightMm` high, laid out as an export
+    // of `layout` pixels would be.
+    void chart(double heightMm, QSize layout, const ChartContent& content);
     // What is left on this page, in millimetres.
     double leftMm() const;
 

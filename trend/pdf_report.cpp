@@ -149,23 +149,14 @@ bool writePdfReport(const std::vector<LogFile>& files, const std::vector<SeriesR
         return false;
     }
     page.heading(title);
-    Millis first = std::numeric_limits<Millis>::max();
-    Millis last = std::numeric_limits<Millis>::min();
-    for (const LogFile& file : files)
-        for (const Series& s : file.log->series())
-            if (s.size() > 0) {
-                first = std::min(first, s.time.front());
-                last = std::max(last, s.time.back());
-            }
-    page.line(first <= last
-                  ? QStringLiteral("时间范围：%1 – %2").arg(timeText(first), timeText(last))
-                  : QStringLiteral("时间范围：无读数"));
+    const std::optional<TimeWindow> span = timeSpan(files);
+    page.line(
+        span ? QStringLiteral("时间范围：%1 – %2").arg(timeText(span->first), timeText(span->last))
+             : QStringLiteral("时间范围：无读数"));
     page.line(QStringLiteral("报告时间：%1").arg(timeText(QDateTime::currentMSecsSinceEpoch())));
     page.gap(2);
     const double chartHeightMm = 180.0 * chartSize.height() / chartSize.width();
-    page.box(chartHeightMm, [&](QPainter& painter, const QRectF& area) {
-        paintChart(files, chartSize, painter, area);
-    });
+    page.chart(chartHeightMm, chartSize, {files, title, QDateTime::currentDateTime()});
 
     page.line(QStringLiteral("统计"));
     page.table({QStringLiteral("曲线"), QStringLiteral("量"), QStringLiteral("计数"),

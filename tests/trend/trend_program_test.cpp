@@ -39,9 +39,8 @@ namespace fs = std::filesystem;
 constexpr auto kRunWait = 60s;
 const std::vector<std::string> kOffscreen{"QT_QPA_PLATFORM=offscreen"};
 
-// The curves' colours: the first address's temperature and humidity.
-const QColor kTemperatureColor(0xd6, 0x27, 0x28);
-const QColor kHumidityColor(0x1f, 0x77, 0xb4);
+// The first address's colour, of both its curves (the humidity dashed).
+const QColor kFirstAddressColor(0xd6, 0x27, 0x28);
 
 std::string stamp(int minute, int second = 0) {
     // From 2026-12-30T18:00 +01:00, a minute a row.
@@ -141,8 +140,7 @@ TEST_F(TrendProgram, ThePngHasTheAskedSizeAndBothCurves) {
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), width);
         EXPECT_EQ(image.height(), height);
-        EXPECT_GT(pixelsOf(image, kTemperatureColor), 500) << size;
-        EXPECT_GT(pixelsOf(image, kHumidityColor), 500) << size;
+        EXPECT_GT(pixelsOf(image, kFirstAddressColor), 1000) << size;
     }
 }
 

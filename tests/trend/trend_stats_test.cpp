@@ -4,6 +4,7 @@
 #include "trend/bounds.h"
 #include "trend/decimate.h"
 #include "trend/events.h"
+#include "trend/line_breaks.h"
 #include "trend/reference_join.h"
 #include "trend/report.h"
 #include "trend/statistics.h"
@@ -253,6 +254,40 @@ TEST(Decimation, AGrowingRangeGivesWhatAFullPassGives) {
     std::sort(time.begin(), time.end());
     EXPECT_EQ(decimation.update(time, values, {0, time.size()}, first, last - 1, 300),
               minMaxDecimate(time, values, {0, time.size()}, first, last - 1, 300));
+}
+
+TEST(LineBreaks, AGapOfMoreThanThreeMedianIntervalsBreaksTheLine) {
+    // A row every 10 s, then gaps of 30 s (three intervals: not a break), 31 s and 10 min.
+    const std::vector<Millis> time{0,      10'000,  20'000,  50'000, 60'000,
+                                   91'000, 101'000, 701'000, 711'000};
+    EXPECT_EQ(medianInterval(time), 10'000);
+    std::vector<std::size_t> breaks;
+    appendLineBreaks(time, 0, kGapIntervals * medianInterval(time), breaks);
+    EXPECT_EQ(breaks, (std::vector<std::size_t>{5, 7}));
+    // Rows of one time, and a single row, have no interval to go by: no break.
+    EXPECT_EQ(medianInterval(std::vector<Millis>{5, 5, 5}), 0);
+    EXPECT_EQ(medianInterval(std::vector<Millis>{5}), 0);
+    breaks.clear();
+    appendLineBreaks(std::vector<Millis>{5, 5, 9'000}, 0, 0, breaks);
+    EXPECT_TRUE(breaks.empty());
+}
+
+TEST(LineBreaks, AGrowingSeriesGivesWhatAFullPassGives) {
+    // A row a second with a minute's gap every 500 rows, given a row at a time; then a file
+    // started anew.
+    std::vector<Millis> time;
+    LineBreaks kept;
+    Millis t = 0;
+    for (int i = 0; i < 3000; ++i) {
+        t += i % 500 == 499 ? 60'000 : 1'000;
+        time.push_back(t);
+        std::vector<std::size_t> full;
+        appendLineBreaks(time, 0, kGapIntervals * medianInterval(time), full);
+        ASSERT_EQ(kept.update(time), full) << "after row " << i;
+    }
+    EXPECT_EQ(kept.update(time).size(), 6u);
+    const std::vector<Millis> anew{1'000'000, 1'001'000, 1'002'000, 1'100'000};
+    EXPECT_EQ(kept.update(anew), (std::vector<std::size_t>{3}));
 }
 
 TEST(Events, OffsetAndBaudChangesWithTheirOldAndNewValues) {
