@@ -6,8 +6,8 @@
 #include "cli/exit_status.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
-#include "line/net_address.h"
 #include "outputs/standard_output.h"
+#include "serial/net_address.h"
 
 #include <cstdlib>
 #include <map>
@@ -17,6 +17,7 @@
 namespace ht2207k::cli {
 
 using namespace line;
+using serial::isNetworkPort;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "line/sensor_line.h"
 
-#include "line/net_address.h"
 #include "line/net_port.h"
 #include "line/stop_wait.h"
 #include "line/tty_port.h"
+#include "serial/net_address.h"
 #include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 namespace ht2207k::line {
+
+using serial::isNetworkPort;
+using serial::netAddress;
 
 using namespace modbus;
 

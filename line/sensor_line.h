@@ -16,7 +16,7 @@
 namespace ht2207k::line {
 
 struct LineSettings {
-    std::string device; // a path, or tcp://HOST:PORT or rfc2217://HOST:PORT (line/net_address.h)
+    std::string device; // a path, or tcp://HOST:PORT or rfc2217://HOST:PORT (serial/net_address.h)
     int baud = 9600;
     int timeoutMs = 500;
     bool rs485 = false;

@@ -1,6 +1,7 @@
 #include "serial/comport.h"
 
 #include "serial/lock_tip.h"
+#include "serial/net_address.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,7 +71,25 @@ QString openProblem(const QString& device) {
         .arg(QString::fromLocal8Bit(access.group.c_str()));
 }
 
+// A line on an Ethernet serial server, by its host and port; nothing is asked of the server
+// until the port opens.
+QString describeServer(const QString& url) {
+    const std::optional<NetAddress> address = netAddress(bytes(url));
+    if (!address)
+        return url + QCoreApplication::translate("serial", "：") +
+               QCoreApplication::translate("serial",
+                                           "地址应为 tcp://主机:端口 或 rfc2217://主机:端口");
+    const QString host = text(address->host);
+    return QCoreApplication::translate("serial", "串口服务器 %1:%2（%3）")
+        .arg(host.contains(u':') ? u'[' + host + u']' : host, text(address->port),
+             address->protocol == NetAddress::Rfc2217
+                 ? QStringLiteral("RFC 2217")
+                 : QCoreApplication::translate("serial", "TCP 原始数据"));
+}
+
 QString describe(const QString& device, const QStringList& consoles) {
+    if (isNetworkPort(bytes(device)))
+        return describeServer(device);
     if (device.isEmpty())
         return consoles.isEmpty()
                    ? QCoreApplication::translate("serial", "没有对应的串口设备")

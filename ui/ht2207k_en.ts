@@ -357,5 +357,17 @@
         <source>无法创建锁文件 %1</source>
         <translation>cannot create the lock file %1</translation>
     </message>
+    <message>
+        <source>地址应为 tcp://主机:端口 或 rfc2217://主机:端口</source>
+        <translation>the address should be tcp://HOST:PORT or rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>串口服务器 %1:%2（%3）</source>
+        <translation>serial server %1:%2 (%3)</translation>
+    </message>
+    <message>
+        <source>TCP 原始数据</source>
+        <translation>raw TCP</translation>
+    </message>
 </context>
 </TS>

@@ -59,6 +59,16 @@ struct RunningTool {
         ports->setCurrentIndex(index);
         emit ports->activated(index);
     }
+    // As the user choosing an entry of the baud list.
+    void chooseBaud(const QString& baud) {
+        auto* bauds = control<QComboBox>("Combo2");
+        const int index = bauds->findText(baud);
+        QVERIFY(index >= 0);
+        bauds->setCurrentIndex(index);
+        emit bauds->activated(index);
+    }
+    // Which of the three stacked lamps is in front.
+    QString lampOnTop() { return control("Picture2")->childAt(30, 8)->objectName(); }
     // The port list's tooltip of an entry, as the list shows it when it opens.
     QString portTip(int index) {
         auto* ports = control<QComboBox>("Combo1");

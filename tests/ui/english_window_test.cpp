@@ -77,12 +77,18 @@ private slots:
         QVERIFY(m_com1->sensor.start({"--steady"}));
         // COM2: a device that is not there, for the port that cannot be opened.
         qputenv("HT2207K_COM2", "/nonexistent/ht2207k-no-port");
+        // COM3 and COM4: a serial server's ports, one of them without HOST:PORT; neither is
+        // opened here, so no server is needed.
+        qputenv("HT2207K_COM3", "tcp://gateway:4001");
+        qputenv("HT2207K_COM4", "rfc2217://gateway");
         m_tool = std::make_unique<RunningTool>();
         QVERIFY(QTest::qWaitForWindowExposed(&m_tool->window));
     }
     void cleanup() {
         m_tool.reset();
         qunsetenv("HT2207K_COM2");
+        qunsetenv("HT2207K_COM3");
+        qunsetenv("HT2207K_COM4");
         m_com1.reset();
     }
 
@@ -104,6 +110,10 @@ private slots:
                     chinese << QString("%1: %2").arg(w->objectName(), text);
         QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join("; ")));
         QCOMPARE(m_tool->portTip(1), QString("/nonexistent/ht2207k-no-port: no such device"));
+        QCOMPARE(m_tool->portTip(2), QString("serial server gateway:4001 (raw TCP)"));
+        QCOMPARE(m_tool->portTip(3),
+                 QString("rfc2217://gateway: the address should be tcp://HOST:PORT or "
+                         "rfc2217://HOST:PORT"));
     }
 
     // Every label, button and box title, shown now or not, and each list's current entry, in its
