@@ -1,5 +1,6 @@
 #include "trend/certificate.h"
 
+#include "schema/log_schema.h"
 #include "trend/chart_export.h"
 #include "trend/pdf_page.h"
 
@@ -27,15 +28,15 @@ std::optional<double> deviation(const std::optional<double>& reading,
 
 // calibrate's results in the window's words.
 QString resultText(const std::string& result) {
-    if (result == "moved")
+    if (result == schema::kResultMoved)
         return QStringLiteral("合格（已校准）");
-    if (result == "within_noise")
+    if (result == schema::kResultWithinNoise)
         return QStringLiteral("合格（在噪声内）");
-    if (result == "restored")
+    if (result == schema::kResultRestored)
         return QStringLiteral("不合格（已恢复原值）");
-    if (result == "unchanged")
+    if (result == schema::kResultUnchanged)
         return QStringLiteral("未写入");
-    if (result == "uncertain")
+    if (result == schema::kResultUncertain)
         return QStringLiteral("无法判定（补偿值未知）");
     return QString::fromStdString(result);
 }

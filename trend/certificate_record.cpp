@@ -1,5 +1,6 @@
 #include "trend/certificate_record.h"
 
+#include "schema/log_schema.h"
 #include "trend/input_file.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@ namespace ht2207k::trend {
 namespace {
 
 using Json = nlohmann::json;
+using namespace schema;
 
 // The reason a line is refused, carried out of the nested reads.
 struct Refusal {
@@ -19,61 +21,62 @@ struct Refusal {
     std::string detail;
 };
 
-const Json& need(const Json& object, const std::string& key, const std::string& prefix) {
-    const auto it = object.find(key);
+const Json& need(const Json& object, std::string_view key, const std::string& prefix) {
+    const auto it = object.find(std::string(key));
     if (it == object.end())
-        throw Refusal{RecordError::MissingKey, prefix + key};
+        throw Refusal{RecordError::MissingKey, prefix + std::string(key)};
     return *it;
 }
 
 // A figure, or null for one the run could not know.
-std::optional<double> figure(const Json& object, const std::string& key,
+std::optional<double> figure(const Json& object, std::string_view key,
                              const std::string& prefix = {}) {
     const Json& value = need(object, key, prefix);
     if (value.is_null())
         return std::nullopt;
     if (!value.is_number())
-        throw Refusal{RecordError::BadValue, prefix + key};
+        throw Refusal{RecordError::BadValue, prefix + std::string(key)};
     return value.get<double>();
 }
 
-double number(const Json& object, const std::string& key, const std::string& prefix = {}) {
+double number(const Json& object, std::string_view key, const std::string& prefix = {}) {
     const std::optional<double> value = figure(object, key, prefix);
     if (!value)
-        throw Refusal{RecordError::BadValue, prefix + key};
+        throw Refusal{RecordError::BadValue, prefix + std::string(key)};
     return *value;
 }
 
-std::string text(const Json& object, const std::string& key, const std::string& prefix = {}) {
+std::string text(const Json& object, std::string_view key, const std::string& prefix = {}) {
     const Json& value = need(object, key, prefix);
     if (value.is_null())
         return {};
     if (!value.is_string())
-        throw Refusal{RecordError::BadValue, prefix + key};
+        throw Refusal{RecordError::BadValue, prefix + std::string(key)};
     return value.get<std::string>();
 }
 
 // A quantity the run did not calibrate is not in the line.
-std::optional<CalibratedQuantity> quantity(const Json& line, const std::string& name,
-                                           const std::string& referenceKey) {
-    const auto it = line.find(name);
+std::optional<CalibratedQuantity> quantity(const Json& line, std::string_view name,
+                                           std::string_view referenceKey) {
+    const auto it = line.find(std::string(name));
     if (it == line.end() || it->is_null())
         return std::nullopt;
-    const std::string prefix = name + ".";
+    const std::string prefix = std::string(name) + ".";
     if (!it->is_object())
-        throw Refusal{RecordError::BadValue, name};
-    const Json& before = need(*it, "before", prefix);
-    const Json& after = need(*it, "after", prefix);
+        throw Refusal{RecordError::BadValue, std::string(name)};
+    const Json& before = need(*it, kBefore, prefix);
+    const Json& after = need(*it, kAfter, prefix);
     if (!before.is_object() || !after.is_object())
-        throw Refusal{RecordError::BadValue, prefix + (before.is_object() ? "after" : "before")};
+        throw Refusal{RecordError::BadValue,
+                      prefix + std::string(before.is_object() ? kAfter : kBefore)};
     CalibratedQuantity q;
-    q.offsetBefore = figure(before, "offset", prefix + "before.");
-    q.readingBefore = figure(before, "reading", prefix + "before.");
-    q.offsetAfter = figure(after, "offset", prefix + "after.");
-    q.readingAfter = figure(after, "reading", prefix + "after.");
-    q.change = figure(*it, "change", prefix);
-    q.tolerance = figure(*it, "tolerance", prefix);
-    q.result = text(*it, "result", prefix);
+    q.offsetBefore = figure(before, kOffset, prefix + std::string(kBefore) + ".");
+    q.readingBefore = figure(before, kReading, prefix + std::string(kBefore) + ".");
+    q.offsetAfter = figure(after, kOffset, prefix + std::string(kAfter) + ".");
+    q.readingAfter = figure(after, kReading, prefix + std::string(kAfter) + ".");
+    q.change = figure(*it, kChange, prefix);
+    q.tolerance = figure(*it, kTolerance, prefix);
+    q.result = text(*it, kResult, prefix);
     q.reference = figure(line, referenceKey);
     return q;
 }
@@ -82,26 +85,27 @@ CalibrationRecord record(const Json& line) {
     if (!line.is_object())
         throw Refusal{RecordError::NotJson, "not a JSON object"};
     CalibrationRecord r;
-    r.time = text(line, "time");
+    r.time = text(line, kTime);
     const std::optional<Millis> millis = parseIsoTime(r.time);
     if (!millis)
-        throw Refusal{RecordError::BadValue, "time"};
+        throw Refusal{RecordError::BadValue, std::string(kTime)};
     r.millis = *millis;
-    r.port = text(line, "port");
-    const double address = number(line, "address");
+    r.port = text(line, kPort);
+    const double address = number(line, kAddress);
     if (address < 1 || address > 247 || address != static_cast<int>(address))
-        throw Refusal{RecordError::BadValue, "address"};
+        throw Refusal{RecordError::BadValue, std::string(kAddress)};
     r.address = static_cast<int>(address);
-    r.operatorName = text(line, "operator");
-    r.reference = text(line, "reference");
-    r.samples = static_cast<int>(number(line, "samples"));
-    r.temperature = quantity(line, "temperature", "reference_temperature_c");
-    r.humidity = quantity(line, "humidity", "reference_humidity_rh");
+    r.operatorName = text(line, kOperator);
+    r.reference = text(line, kReference);
+    r.samples = static_cast<int>(number(line, kSamples));
+    r.temperature = quantity(line, kTemperatureQuantity, kReferenceTemperature);
+    r.humidity = quantity(line, kHumidityQuantity, kReferenceHumidity);
     // Newer than the keys above: a record without them was read back and not stopped.
-    if (const auto it = line.find("after_read_back"); it != line.end() && it->is_boolean())
+    if (const auto it = line.find(std::string(kAfterReadBack));
+        it != line.end() && it->is_boolean())
         r.afterReadBack = it->get<bool>();
-    if (line.contains("stopped_by"))
-        r.stoppedBy = text(line, "stopped_by");
+    if (line.contains(std::string(kStoppedBy)))
+        r.stoppedBy = text(line, kStoppedBy);
     return r;
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -355,6 +356,60 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
     const Finished none = trend({"--certificate", path("nothing.jsonl"), "-o", pdf});
     ASSERT_EQ(none.status, 0) << none.err << nothing;
     EXPECT_TRUE(contains(text(pdf), "本次未校准任何量")) << nothing;
+}
+
+// The certificate of a real run: ht2207k-cli calibrate --record against the simulator, a
+// watch of the time after it, and the certificate of both, every figure of the record on it.
+TEST_F(TrendPdf, TheCertificateOfACalibrationOnTheSimulator) {
+    const std::string link = path("ttyHT");
+    ChildProcess sim(HT2207K_SIM_PATH,
+                     {"--link", link, "--steady", "--temperature", "25", "--humidity", "60"});
+    ASSERT_TRUE(sim.waitForOutput(" baud)\n", kRunWait)) << sim.err();
+    const std::string record = path("calibrations.jsonl");
+    const Finished calibrate = runProgram(
+        HT2207K_CLI_PATH,
+        {"-p", link, "--operator", "王芳", "calibrate", "--temperature", "24.50", "--humidity",
+         "61.00", "--samples", "2", "--reference-name", "Vaisala HM70 #K2231", "--record", record},
+        {}, kRunWait);
+    ASSERT_EQ(calibrate.status, 0) << calibrate.err;
+    const Finished watch = runProgram(
+        HT2207K_CLI_PATH,
+        {"-p", link, "-f", "csv", "watch", "-i", "100", "-n", "5", "-o", path("after.csv")}, {},
+        kRunWait);
+    ASSERT_EQ(watch.status, 0) << watch.err;
+
+    const std::string pdf = path("certificate.pdf");
+    const Finished run = trend({"--certificate", record, "--log", path("after.csv"), "-o", pdf});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string t = text(pdf);
+    for (const std::string& part :
+         {std::string("操作员：王芳"), "串口：" + link, std::string("设备地址：1"),
+          std::string("参考仪器：Vaisala HM70 #K2231")})
+        EXPECT_TRUE(contains(t, part)) << part << "\n" << t;
+    std::ifstream file(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(file, line));
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    EXPECT_TRUE(contains(t, "校准时间：" + json["time"].toString().toStdString())) << t;
+    const std::multiset<std::string> words = wordsOf(t);
+    for (const char* quantity : {"temperature", "humidity"}) {
+        const QJsonObject q = json[quantity].toObject();
+        for (const QJsonValue& v : {q["before"]["offset"], q["before"]["reading"],
+                                    q["after"]["offset"], q["after"]["reading"], q["tolerance"]})
+            EXPECT_TRUE(words.count(figure(v, 2).toStdString()))
+                << quantity << " " << figure(v, 2).toStdString() << "\n"
+                << t;
+        const double change = q["change"].toDouble();
+        const std::string signedChange =
+            (change >= 0.005 ? "+" : "") + figure(q["change"], 2).toStdString();
+        EXPECT_TRUE(words.count(signedChange)) << quantity << " " << signedChange << "\n" << t;
+        EXPECT_EQ(q["result"].toString(), QLatin1String("moved"));
+    }
+    EXPECT_EQ(words.count("合格（已校准）"), 2u) << t;
+    EXPECT_EQ(info(pdf).at("Pages"), "1");
+    EXPECT_EQ(images(pdf), 0);
+    sim.signal(SIGTERM);
+    EXPECT_TRUE(sim.waitExit(kRunWait).has_value());
 }
 
 TEST_F(TrendPdf, TheCertificateChartsTheLogFromTheRunOn) {
