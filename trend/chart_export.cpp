@@ -108,9 +108,11 @@ void paintChart(QPainter& painter, const QRectF& area, const ChartContent& conte
         painter.drawText(room, flags, text);
         y += metrics.boundingRect(room, flags, text).height();
     };
-    paragraph(title, titleFont, QColor(0x22, 0x22, 0x22));
-    paragraph(dateLine(content.files, content.exportedAt), textFont, QColor(0x55, 0x55, 0x55));
-    y += kPad / 2;
+    if (content.header) {
+        paragraph(title, titleFont, QColor(0x22, 0x22, 0x22));
+        paragraph(dateLine(content.files, content.exportedAt), textFont, QColor(0x55, 0x55, 0x55));
+        y += kPad / 2;
+    }
 
     TrendChart chart;
     chart.setLineWidth(2);

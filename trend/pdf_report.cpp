@@ -156,7 +156,8 @@ bool writePdfReport(const std::vector<LogFile>& files, const std::vector<SeriesR
     page.line(QStringLiteral("报告时间：%1").arg(timeText(QDateTime::currentMSecsSinceEpoch())));
     page.gap(2);
     const double chartHeightMm = 180.0 * chartSize.height() / chartSize.width();
-    page.chart(chartHeightMm, chartSize, {files, title, QDateTime::currentDateTime()});
+    // The report's own heading and dates stand above: the chart goes without them.
+    page.chart(chartHeightMm, chartSize, {files, title, QDateTime::currentDateTime(), false});
 
     page.line(QStringLiteral("统计"));
     page.table({QStringLiteral("曲线"), QStringLiteral("量"), QStringLiteral("计数"),

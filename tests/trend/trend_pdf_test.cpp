@@ -152,6 +152,9 @@ TEST_F(TrendPdf, TheReportHasTheTitleTheDatesTheTableTheLimitsAndTheVerdicts) {
     EXPECT_EQ(*run.status, 6) << "the humidity drifts beyond 0.5 %RH: " << run.err;
     const std::string t = text(pdf);
     EXPECT_TRUE(contains(t, "漂移测试 A 线 7 号")) << t;
+    // Once: the chart under the report's heading carries no title of its own.
+    EXPECT_EQ(t.find("漂移测试 A 线 7 号", t.find("漂移测试 A 线 7 号") + 1), std::string::npos)
+        << t;
     EXPECT_TRUE(contains(t, "2026-12-30 17:00:00 UTC – 2026-12-31 16:59:20 UTC"))
         << "the reference runs 20 s on: " << t;
     const QRegularExpressionMatch made =
