@@ -151,8 +151,9 @@ if need man; then
         complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -L zh_CN -l "$page" 2>&1 >/dev/null)
         [ -z "$complaints" ] || fail "${page#"$root"}: $complaints"
     done
-    # man -L zh_CN finds the Chinese page by name, and it is in Chinese.
-    found=$(man -M "$root/usr/share/man" -L zh_CN -w ht2207k-cli 2>/dev/null)
+    # man -L zh_CN finds the Chinese page by name, and it is in Chinese. man looks into a
+    # language's folder of a MANPATH, not of a -M.
+    found=$(MANPATH="$root/usr/share/man" man -L zh_CN -w ht2207k-cli 2>/dev/null)
     [ "$found" = "$root/usr/share/man/zh_CN/man1/ht2207k-cli.1.gz" ] ||
         fail "man -L zh_CN does not find the Chinese ht2207k-cli(1): '$found'"
     man -l "$found" 2>/dev/null | grep -q '串口' ||
