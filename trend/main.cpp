@@ -8,11 +8,14 @@
 #include "trend/finished_log.h"
 #include "trend/input_file.h"
 #include "trend/report.h"
+#include "trend/shown_words.h"
 #include "trend/standard_output.h"
+#include "trend/trend_language.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 using namespace ht2207k::trend;
+using ht2207k::language::Language;
 
 namespace {
 
@@ -48,6 +52,7 @@ struct Options {
     Gates gates;
     bool gated = false;
     bool status = false;
+    Language language = Language::Chinese;
     bool answered = false; // --help or --version: printed, nothing else to do
 };
 
@@ -109,9 +114,14 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("The language of the window, the export and the text report: en "
+                       "(English) or zh (Chinese, the default; HT2207K_LANG when not given)."),
+        QStringLiteral("LANG"));
     parser.addOptions({exportOption, sizeOption, titleOption, reportOption, referenceOption,
                        referenceAddressOption, maxDriftOption, maxErrorOption, minCoverageOption,
-                       statusOption});
+                       statusOption, langOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -137,6 +147,14 @@ std::optional<Options> parse(const QStringList& arguments) {
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
+    const std::optional<QString> lang =
+        parser.isSet(langOption) ? std::optional<QString>(parser.value(langOption)) : std::nullopt;
+    if (const auto language = ht2207k::language::chosenLanguage(lang))
+        options.language = *language;
+    else
+        return refuse(QStringLiteral("unknown language '%1' in %2: use en or zh")
+                          .arg(lang ? *lang : qEnvironmentVariable("HT2207K_LANG"),
+                               lang ? QStringLiteral("--lang") : QStringLiteral("HT2207K_LANG")));
     if (options.files.isEmpty())
         return refuse(QStringLiteral("give at least one log file"));
     if (parser.isSet(reportOption) && options.report != QLatin1String("text") &&
@@ -263,7 +281,7 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     if (options.report == QLatin1String("json"))
         writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, verdict));
+        writeOut(textReport(files, reports, verdict, shownWords()));
     else
         for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
@@ -280,12 +298,23 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     return verdict.passed() ? kExitDone : kExitBoundBroken;
 }
 
+// The language chosen, once the application object exists; false, said, when it cannot be.
+bool speak(Language language) {
+    if (useTrendLanguage(language))
+        return true;
+    std::fprintf(stderr, "ht2207k-trend: the English translation cannot be loaded\n");
+    return false;
+}
+
 int runWindow(int argc, char* argv[], const QStringList& paths,
               const std::optional<ReferenceChoice>& reference, const Options& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
     QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_TREND_ID));
+    // Before the window exists, which takes its texts as it is built.
+    if (!speak(options.language))
+        return kExitFailed;
     TrendWindow window(paths, reference);
     if (options.status)
         QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
@@ -330,14 +359,17 @@ int run(int argc, char* argv[]) {
         return kExitUsage;
     if (!headless(*options))
         return runWindow(argc, argv, paths, reference, *options);
-    if (options->exportPath.isEmpty())
-        return runHeadless(paths, reference, *options);
+    if (options->exportPath.isEmpty()) {
+        // The translation needs an application object, not a display.
+        QCoreApplication app(argc, argv);
+        return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
+    }
     // Qt Charts draws through QGraphicsWidget, which needs the widgets' application; the
     // picture is drawn off the screen, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return runHeadless(paths, reference, *options);
+    return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
 }
 
 } // namespace
