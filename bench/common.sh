@@ -17,8 +17,9 @@ work=$(mktemp -d)
 pids=()
 sim_pid=""
 bench_cleanup() {
+    # A server's own status on SIGTERM (ser2net's is 1) must not end this before the rest.
     for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
 }
