@@ -5,8 +5,10 @@
 #include "trend/analysis.h"
 #include "trend/bounds.h"
 #include "trend/chart_export.h"
+#include "trend/finished_log.h"
 #include "trend/input_file.h"
 #include "trend/report.h"
+#include "trend/standard_output.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
@@ -15,9 +17,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,17 +103,18 @@ std::optional<Options> parse(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        // Qt's help starts with the path the program was started by; the user knows it by
-        // its name.
+        // Qt's help starts with the path the program was started by (before an application
+        // is made, a placeholder); the user knows it by its name.
         QString help = parser.helpText();
         const QString usage = QStringLiteral("Usage: ");
-        if (help.startsWith(usage + arguments.value(0)))
-            help.replace(usage.size(), arguments.value(0).size(), QStringLiteral("ht2207k-trend"));
-        std::fputs(qPrintable(help), stdout);
+        const qsizetype end = help.indexOf(QLatin1Char(' '), usage.size());
+        if (help.startsWith(usage) && end > 0)
+            help.replace(usage.size(), end - usage.size(), QStringLiteral("ht2207k-trend"));
+        writeOut(help.toStdString());
         return answered();
     }
     if (parser.isSet(versionOption)) {
-        std::printf("ht2207k-trend %s\n", HT2207K_VERSION);
+        writeOut(std::string("ht2207k-trend ") + HT2207K_VERSION + "\n");
         return answered();
     }
 
@@ -206,33 +209,44 @@ bool headless(const Options& options) {
     return !options.exportPath.isEmpty() || !options.report.isEmpty() || options.gated;
 }
 
-int runHeadless(TrendWindow& window, const Options& options) {
-    window.readFinished();
-    const std::vector<LogFile> files = window.files();
-    int status = kExitDone;
-    for (const LogFile& file : files) {
-        if (!QFileInfo(QString::fromStdString(file.path)).isReadable()) {
-            std::fprintf(stderr, "ht2207k-trend: %s: cannot read the file\n", file.path.c_str());
-            status = kExitFailed;
-        } else if (file.log->kind() != LogKind::WatchCsv &&
-                   file.log->kind() != LogKind::TrafficLog) {
+// The logs, read to their ends; false when one cannot be read or is no log of ours.
+bool readLogs(const QStringList& paths, std::vector<FinishedLog>& logs) {
+    bool all = true;
+    for (const QString& path : paths) {
+        logs.push_back(readFinishedLog(QFile::encodeName(path).toStdString()));
+        const FinishedLog& log = logs.back();
+        if (log.error != InputError::None) {
+            std::fprintf(stderr, "ht2207k-trend: %s: cannot read the file: %s\n", log.path.c_str(),
+                         std::strerror(log.cause));
+            all = false;
+        } else if (log.log->kind() != LogKind::WatchCsv && log.log->kind() != LogKind::TrafficLog) {
             std::fprintf(stderr,
                          "ht2207k-trend: %s: not a CSV of ht2207k-cli watch nor a traffic log of "
                          "ht2207k --log (its first line is not their header)\n",
-                         file.path.c_str());
-            status = kExitFailed;
+                         log.path.c_str());
+            all = false;
         }
     }
-    const std::vector<SeriesReport> reports = analyse(files, window.reference());
+    return all;
+}
+
+// The report, the limits and the export, from the files as they are now: no window.
+int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& reference,
+                const Options& options) {
+    std::vector<FinishedLog> logs;
+    const int status = readLogs(paths, logs) ? kExitDone : kExitFailed;
+    std::vector<LogFile> files;
+    for (const FinishedLog& log : logs)
+        files.push_back({log.path, log.log.get()});
+    const std::vector<SeriesReport> reports = analyse(files, reference);
     const std::vector<std::string> violations = gateViolations(files, reports, options.gates);
     if (options.report == QLatin1String("json"))
-        std::fputs(jsonReport(files, reports, violations).c_str(), stdout);
+        writeOut(jsonReport(files, reports, violations));
     else if (options.report == QLatin1String("text"))
-        std::fputs(textReport(files, reports, violations).c_str(), stdout);
+        writeOut(textReport(files, reports, violations));
     else
         for (const std::string& v : violations)
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
-    std::fflush(stdout);
     if (!options.exportPath.isEmpty()) {
         QString error;
         if (!exportChart(files, options.exportPath, options.size, &error)) {
@@ -245,29 +259,38 @@ int runHeadless(TrendWindow& window, const Options& options) {
     return violations.empty() ? kExitDone : kExitBoundBroken;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    // An export, a report, the help and the version draw nothing on a screen: without a
-    // display they need none.
-    QStringList raw;
-    for (int i = 1; i < argc; ++i)
-        raw << QString::fromLocal8Bit(argv[i]);
-    const bool noWindow = std::any_of(raw.begin(), raw.end(), [](const QString& a) {
-        static const QRegularExpression option(
-            QStringLiteral("^(--export|--report|--max-drift|--max-error)(=.*)?$|"
-                           "^(-h|--help|--help-all|-v|--version)$"));
-        return option.match(a).hasMatch();
-    });
-    if (noWindow && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
+int runWindow(int argc, char* argv[], const QStringList& paths,
+              const std::optional<ReferenceChoice>& reference, const Options& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
     QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_TREND_ID));
+    TrendWindow window(paths, reference);
+    if (options.status)
+        QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
+            writeOut(text.toStdString() + "\n");
+            outputError();
+        });
+    window.readAndFollow();
+    window.show();
+    return QApplication::exec();
+}
 
-    const std::optional<Options> options = parse(QApplication::arguments());
+// A script must not read success when the report or the help went nowhere.
+int withOutput(int status) {
+    const int error = outputError();
+    if (error == 0)
+        return status;
+    std::fprintf(stderr, "ht2207k-trend: cannot write to standard output: %s\n",
+                 std::strerror(error));
+    return status == kExitDone ? kExitFailed : status;
+}
+
+int run(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const std::optional<Options> options = parse(arguments);
     if (!options)
         return kExitUsage;
     if (options->answered)
@@ -284,16 +307,23 @@ int main(int argc, char* argv[]) {
     }
     if (!regularFiles(paths))
         return kExitUsage;
-    TrendWindow window(paths, reference);
-    if (headless(*options))
-        return runHeadless(window, *options);
+    if (!headless(*options))
+        return runWindow(argc, argv, paths, reference, *options);
+    if (options->exportPath.isEmpty())
+        return runHeadless(paths, reference, *options);
+    // Qt Charts draws through QGraphicsWidget, which needs the widgets' application; the
+    // picture is drawn off the screen, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return runHeadless(paths, reference, *options);
+}
 
-    if (options->status)
-        QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
-            std::printf("%s\n", qPrintable(text));
-            std::fflush(stdout);
-        });
-    window.readAndFollow();
-    window.show();
-    return QApplication::exec();
+} // namespace
+
+int main(int argc, char* argv[]) {
+    checkStandardOutput();
+    // A reader that went away (--report json | head -c 10) is lost output, seen by the write.
+    std::signal(SIGPIPE, SIG_IGN);
+    return withOutput(run(argc, argv));
 }
