@@ -63,11 +63,11 @@ for case in timed untimed; do
     n=${frames[$case]}
     tenth=$((n / 10))
     whole=$(figure "$case-$n" cpu.us)
-    part=$(figure "$case-$tenth" cpu.us)
+    short=$(figure "$case-$tenth" cpu.us)
     kinds="$(heard "$case-$n" request), $(heard "$case-$n" reply), $(heard "$case-$n" garbage)"
     name=$([ "$case" = timed ] && echo "19200 baud, --line-time" || echo "no line time")
     # A frame's time is when its batch came, so the frames of a batch share it.
     per_batch=$(awk '{ print $1 }' "$work/$case-$n.txt" | uniq -c |
         awk '{ s += $1; n++ } END { printf "%.1f", n ? s / n : 0 }')
-    echo "| $name | $n | $(calc %.1f "$whole / $n") | $(calc %.1f "($whole - $part) / ($n - $tenth)") | $per_batch | $kinds |"
+    echo "| $name | $n | $(calc %.1f "$whole / $n") | $(calc %.1f "($whole - $short) / ($n - $tenth)") | $per_batch | $kinds |"
 done
