@@ -22,6 +22,10 @@ const QCommandLineOption
          QStringLiteral("Append every frame sent and every block received to the CSV file FILE "
                         "(created when missing), with the values the window shows for a read."),
          QStringLiteral("FILE"));
+const QCommandLineOption kLang(QStringLiteral("lang"),
+                               QStringLiteral("The window's language: en (English) or zh "
+                                              "(Chinese, the default; also zh_CN)."),
+                               QStringLiteral("LANG"));
 
 // The options every Qt program takes (QGuiApplication, QApplication), which the application
 // object handles itself. They are parsed here too, so that only they reach it: a value of
@@ -62,7 +66,7 @@ void describe(QCommandLineParser& parser) {
                        "reading and setting the sensor over RS-485 (Modbus RTU)."));
     // Qt's own options are single-dash words (-platform); -h stays the short help.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kHelp, kVersion, kLog});
+    parser.addOptions({kHelp, kVersion, kLog, kLang});
     parser.addOptions(qtOptions());
 }
 
@@ -90,11 +94,13 @@ QString usageText() {
                           "variable HT2207K_COMn when it is set, otherwise the n-th serial port "
                           "the\nsystem lists (USB adapters first). On Windows COMn is the port "
                           "itself.\n"
+                          "\nHT2207K_LANG=en chooses English as --lang en does; --lang wins.\n"
                           "\nQt's own options (-platform offscreen, -style fusion, ...) are "
                           "taken as\nin every Qt program.\n"
                           "\nExamples:\n"
                           "  ht2207k --log ~/sensor-traffic.csv\n"
                           "  HT2207K_COM1=/tmp/com1 ht2207k\n"
+                          "  ht2207k --lang en\n"
                           "\nSee man ht2207k for more.\n");
 }
 
@@ -109,6 +115,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (!parser.positionalArguments().isEmpty()) {
         line.error =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return line;
+    }
+    const std::optional<QString> lang =
+        parser.isSet(kLang) ? std::optional<QString>(parser.value(kLang)) : std::nullopt;
+    if (const auto language = chosenWindowLanguage(lang))
+        line.language = *language;
+    else if (!parser.isSet(kHelp) && !parser.isSet(kVersion)) {
+        line.error = QStringLiteral("Unknown language '%1' in %2: use en or zh.")
+                         .arg(lang ? *lang : qEnvironmentVariable("HT2207K_LANG"),
+                              lang ? QStringLiteral("--lang") : QStringLiteral("HT2207K_LANG"));
         return line;
     }
     if (parser.isSet(kHelp))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windowlanguage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,10 +11,12 @@
 struct CommandLine {
     // The traffic log's path, when --log was given.
     std::optional<QString> logPath;
+    // The window's language: --lang's, else HT2207K_LANG's, else Chinese.
+    WindowLanguage language = WindowLanguage::Chinese;
     // --help or --version: this text goes to standard output and the program ends with 0.
     std::optional<QString> answer;
-    // An unknown option or a stray argument: this message and the usage go to standard
-    // error and the program ends with 2.
+    // An unknown option, a stray argument or an unknown language: this message and the usage
+    // go to standard error and the program ends with 2.
     std::optional<QString> error;
     // The program's name and Qt's own options as given (-platform offscreen, -style fusion,
     // ...): all the application object gets to see.

@@ -6,6 +6,7 @@
 #include "ui/consolewiring.h"
 #include "ui/frmmain.h"
 #include "ui/trafficlogging.h"
+#include "ui/windowlanguage.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -44,6 +45,11 @@ int main(int argc, char* argv[]) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtStrings.size());
     QApplication app(qtArgc, qtArgv.data());
+    // Before the window exists, which takes its texts as it is built.
+    if (!useWindowLanguage(commandLine.language)) {
+        tell(QStringLiteral("ht2207k: the English translation cannot be loaded\n"), true);
+        return 2;
+    }
     // The menu entry's icon and name, so the desktop shows the window under that entry.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ht2207k.png")));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_APP_ID));

@@ -46,6 +46,7 @@ struct GlobalTexts {
     CLI::Option* nameGiven = nullptr;
     std::vector<std::string> addresses;
     CLI::Option* formatGiven = nullptr;
+    CLI::Option* baudGiven = nullptr;
 };
 
 void addGlobalOptions(CLI::App& app, GlobalTexts& t, GlobalOptions& global) {
@@ -59,8 +60,8 @@ void addGlobalOptions(CLI::App& app, GlobalTexts& t, GlobalOptions& global) {
                        "the line's name in MQTT topics, the Prometheus port label and the influx "
                        "port tag; default the last part of --port")
             ->type_name("NAME");
-    app.add_option("-b,--baud", t.baud, "2400, 4800, 9600 or 19200; default 9600")
-        ->type_name("RATE");
+    t.baudGiven = app.add_option("-b,--baud", t.baud, "2400, 4800, 9600 or 19200; default 9600")
+                      ->type_name("RATE");
     app.set_config("--config", "", "take options from FILE (TOML or INI), by their long names")
         ->type_name("FILE");
     app.add_option("-a,--address", t.addresses,
@@ -112,6 +113,8 @@ void checkGlobalOptions(const GlobalTexts& t, GlobalOptions& global, ValueChecks
     c.take(global.retries, [&](std::string& e) { return parseRetries(t.retries, e); });
     c.take(global.format, [&](std::string& e) { return parseFormat(t.format, e); });
     global.formatGiven = t.formatGiven->count() > 0;
+    global.baudGiven = t.baudGiven->count() > 0;
+    global.addressGiven = !t.addresses.empty();
     if (t.nameGiven->count() > 0)
         c.take(global.name, [&](std::string& e) { return parseLineName(t.name, e); });
     if (global.port.empty())

@@ -40,6 +40,7 @@ struct CalibrateOptions {
 
 struct DiagOptions {
     long requests = 200;
+    std::string fromLog; // a traffic log to count instead of the line
 };
 
 struct MonitorOptions {

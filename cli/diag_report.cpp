@@ -48,8 +48,10 @@ std::vector<HistogramBin> histogramOf(const std::vector<std::chrono::nanoseconds
     return bins;
 }
 
-int recommendedTimeout(double p99Ms, double wire) {
-    const double wanted = std::max(3 * p99Ms, wire + kTimeoutMarginMs);
+// Three times the slow end of the answers, and room for the slowest late one.
+int recommendedTimeout(double p99Ms, double wire, double lateMaxMs) {
+    const double wanted = std::max(
+        {3 * p99Ms, wire + kTimeoutMarginMs, lateMaxMs > 0 ? lateMaxMs + kTimeoutMarginMs : 0.0});
     const int rounded = static_cast<int>(std::ceil(wanted / 10)) * 10;
     return std::clamp(rounded, kMinTimeoutMs, kMaxTimeoutMs);
 }
@@ -80,6 +82,32 @@ DiagOutcome diagOutcome(const Exchange& exchange) {
     return DiagOutcome::Crc; // a garbled frame, whichever check caught it
 }
 
+bool lateReply(const modbus::Frame& request, const Exchange& exchange) {
+    if (exchange.late.empty())
+        return false;
+    std::vector<std::uint8_t> whole = exchange.reply;
+    whole.insert(whole.end(), exchange.late.begin(), exchange.late.end());
+    std::uint8_t code = 0;
+    const ReplyError error = checkReply(request, whole, false, code);
+    return error == ReplyError::None || error == ReplyError::Exception;
+}
+
+void countTry(DiagFacts& facts, const modbus::Frame& request, const Exchange& exchange) {
+    ++facts.requests;
+    const DiagOutcome outcome = diagOutcome(exchange);
+    ++facts.outcomes[static_cast<std::size_t>(outcome)];
+    if (outcome == DiagOutcome::Ok || outcome == DiagOutcome::Exception ||
+        outcome == DiagOutcome::Implausible)
+        facts.times.push_back(exchange.took);
+    if (echoed(request, exchange.reply))
+        ++facts.echoes;
+    // Still a timeout: the reply came too late for the program that asked.
+    if (lateReply(request, exchange))
+        facts.lateTimes.push_back(exchange.lateTook);
+    else
+        facts.lateBytes += static_cast<long>(exchange.late.size());
+}
+
 bool echoed(const modbus::Frame& request, const std::vector<std::uint8_t>& reply) {
     // A read request read as a reply frames as its first five bytes (its byte count is 0).
     constexpr std::size_t kSeen = 5;
@@ -106,7 +134,9 @@ DiagReport diagReport(DiagFacts facts) {
         r.maxMs = ms(sorted.back());
         r.turnaroundMs = r.p50Ms - r.wireMs;
     }
-    r.recommendedTimeoutMs = recommendedTimeout(r.p99Ms, r.wireMs);
+    if (!r.facts.lateTimes.empty())
+        r.lateMaxMs = ms(*std::ranges::max_element(r.facts.lateTimes));
+    r.recommendedTimeoutMs = recommendedTimeout(r.p99Ms, r.wireMs, r.lateMaxMs);
     r.histogram = histogramOf(sorted);
 
     std::vector<DiagFinding>& f = r.findings;
@@ -118,12 +148,11 @@ DiagReport diagReport(DiagFacts facts) {
         f.push_back(DiagFinding::UsbLatencyTimer);
     if (r.facts.echoes > 0)
         f.push_back(DiagFinding::Echo);
-    const long lost = r.facts.requests - r.count(DiagOutcome::Ok) - r.count(DiagOutcome::Exception);
-    if (r.facts.requests > 0 && double(lost) > kLossyShare * double(r.facts.requests))
+    if (r.facts.requests > 0 && double(r.lost()) > kLossyShare * double(r.facts.requests))
         f.push_back(DiagFinding::Lossy);
     if (r.facts.lateBytes > 0)
         f.push_back(DiagFinding::Garbage);
-    if (r.answered() && r.maxMs >= kSlowShare * kDefaultTimeoutMs)
+    if ((r.answered() && r.maxMs >= kSlowShare * kDefaultTimeoutMs) || r.lateReplies() > 0)
         f.push_back(DiagFinding::SlowTurnaround);
     return r;
 }

@@ -29,6 +29,9 @@ enum class DiagFinding {
     SlowTurnaround,  // answers come at or near the default timeout
 };
 
+// The default -t, which slow_turnaround measures answers against.
+constexpr int kDefaultTimeoutMs = 500;
+
 // What a run saw.
 struct DiagFacts {
     int address = 1;
@@ -37,7 +40,9 @@ struct DiagFacts {
     std::array<long, kDiagOutcomes> outcomes{};
     std::vector<std::chrono::nanoseconds> times; // of the replies that came whole
     long echoes = 0;
-    long lateBytes = 0; // thrown away before a request: late or stray
+    long lateBytes = 0; // thrown away before a request: stray, or the rest of a garbled reply
+    int timeoutMs = kDefaultTimeoutMs;               // -t: what a late reply came after
+    std::vector<std::chrono::nanoseconds> lateTimes; // of the replies that came after -t
     serial::UsbLatency latency;
     std::optional<serial::LockProblem> holder; // the port held by another program
     bool noPermission = false;
@@ -52,6 +57,7 @@ struct HistogramBin {
 struct DiagReport {
     DiagFacts facts;
     double p50Ms = 0, p95Ms = 0, p99Ms = 0, maxMs = 0; // of facts.times; 0 without any
+    double lateMaxMs = 0;                              // the slowest late reply; 0 without any
     double wireMs = 0;       // request, the gap that ends it, and reply at the baud
     double turnaroundMs = 0; // p50 - wire: the sensor's and the adapter's part
     int recommendedTimeoutMs = 0;
@@ -60,15 +66,23 @@ struct DiagReport {
 
     long count(DiagOutcome o) const { return facts.outcomes[static_cast<std::size_t>(o)]; }
     bool answered() const { return !facts.times.empty(); }
+    long lateReplies() const { return static_cast<long>(facts.lateTimes.size()); }
+    // The requests without a usable reply, late ones aside: slow_turnaround speaks for those.
+    long lost() const {
+        return facts.requests - count(DiagOutcome::Ok) - count(DiagOutcome::Exception) -
+               lateReplies();
+    }
 };
 
-// The default -t, which slow_turnaround measures answers against.
-constexpr int kDefaultTimeoutMs = 500;
 // A latency timer above this holds each reply back noticeably.
 constexpr int kMaxLatencyTimerMs = 2;
 
 // What one try came to.
 DiagOutcome diagOutcome(const line::Exchange& exchange);
+// Whether what came after the try's timeout completes a reply to `request` (Exchange::late).
+bool lateReply(const modbus::Frame& request, const line::Exchange& exchange);
+// Counts one try of `request` into the facts: its outcome, its time, an echo, a late reply.
+void countTry(DiagFacts& facts, const modbus::Frame& request, const line::Exchange& exchange);
 // Whether the reply starts with the request itself.
 bool echoed(const modbus::Frame& request, const std::vector<std::uint8_t>& reply);
 // Eight request and fifteen reply bytes of ten bits at `baud`, and the 3.5 characters of

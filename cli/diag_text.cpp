@@ -2,11 +2,13 @@
 
 #include "cli/line_text.h"
 #include "cli/port_lock_text.h"
+#include "cli/small_file_text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ht2207k::cli {
 
@@ -98,7 +100,7 @@ std::string findingText(DiagFinding finding, const DiagReport& r) {
                                : "this user may not open the port: join the group " + f.group +
                                      " (sudo usermod -aG " + f.group + " $USER) and log in again";
     case DiagFinding::Lossy: {
-        const long lost = f.requests - r.count(DiagOutcome::Ok) - r.count(DiagOutcome::Exception);
+        const long lost = r.lost();
         char share[16];
         std::snprintf(share, sizeof share, "%.1f", 100.0 * double(lost) / double(f.requests));
         return std::string(share) + " % of the requests got no usable reply (" +
@@ -114,6 +116,11 @@ std::string findingText(DiagFinding finding, const DiagReport& r) {
                " if the replies come late, else check "
                "the wiring and the termination";
     case DiagFinding::SlowTurnaround:
+        if (r.lateReplies() > 0)
+            return counted(r.lateReplies(), "reply", "replies") + " came after -t " +
+                   std::to_string(f.timeoutMs) + ", the slowest after " + msText(r.lateMaxMs) +
+                   ", and counted as timeouts: use -t " + std::to_string(r.recommendedTimeoutMs) +
+                   " (or more), and look for a slow adapter or converter on the line";
         return "the slowest answer took " + msText(r.maxMs) + ", at or near the default -t " +
                std::to_string(kDefaultTimeoutMs) + ": use -t " +
                std::to_string(r.recommendedTimeoutMs) +
@@ -133,6 +140,10 @@ std::string diagText(const DiagReport& r) {
             text += std::string(" ") + name + " " + std::to_string(r.count(outcome));
         text += "\n";
     }
+    if (r.lateReplies() > 0)
+        text += "late replies: " + std::to_string(r.lateReplies()) + " after -t " +
+                std::to_string(f.timeoutMs) + " (counted as timeouts), the slowest after " +
+                msText(r.lateMaxMs) + "\n";
     if (r.answered()) {
         text += "response time: p50 " + msText(r.p50Ms) + ", p95 " + msText(r.p95Ms) + ", p99 " +
                 msText(r.p99Ms) + ", max " + msText(r.maxMs) + "\n";
@@ -144,7 +155,9 @@ std::string diagText(const DiagReport& r) {
                 msText(r.turnaroundMs) + "\n";
         text += "recommended -t " + std::to_string(r.recommendedTimeoutMs) + "\n";
     } else if (f.requests > 0) {
-        text += "no reply came whole\n";
+        text += r.lateReplies() > 0 ? "no reply came whole within -t\n" : "no reply came whole\n";
+        if (r.lateReplies() > 0)
+            text += "recommended -t " + std::to_string(r.recommendedTimeoutMs) + "\n";
     }
     if (r.findings.empty())
         text += "the line is healthy\n";
@@ -174,6 +187,7 @@ std::string diagJson(const DiagReport& r) {
         {"baud", r.facts.baud},
         {"requests", r.facts.requests},
         {"outcomes", outcomes},
+        {"late_replies", r.lateReplies()},
         {"rtt_ms",
          {{"p50", time(r.p50Ms)},
           {"p95", time(r.p95Ms)},
@@ -195,6 +209,56 @@ std::string diagPortLostText(const std::string& device, long requests) {
 
 std::string diagStoppedText(long requests) {
     return "diag after " + counted(requests, "request", "requests");
+}
+
+std::string diagLogText(const std::string& path, const DiagLogError& error) {
+    const std::string named = "--from-log " + path + ": ";
+    const std::string line = "line " + std::to_string(error.line);
+    switch (error.code) {
+    case DiagLogError::None:
+        return {};
+    case DiagLogError::File:
+        return smallFileMessage("--from-log", path, error.file);
+    case DiagLogError::Empty:
+        return named + "empty, not a traffic log";
+    case DiagLogError::NotALog:
+        return named + "not a traffic log: its first line is neither the window's --log header "
+                       "nor monitor's csv header, nor a monitor json line";
+    case DiagLogError::BadLine:
+        switch (error.what) {
+        case DiagLogError::Time:
+            return named + line + ": the time is no ISO 8601 time with its offset";
+        case DiagLogError::Direction:
+            return named + line + ": the direction is neither TX nor RX";
+        case DiagLogError::Bytes:
+            return named + line + ": the bytes are not hex pairs between single blanks";
+        case DiagLogError::Shape:
+            break;
+        }
+        return named + line + " is no line of that log (its columns, or its json)";
+    case DiagLogError::CutShort:
+        return named + line + " is cut short: the file ends inside it";
+    case DiagLogError::TooLong:
+        return named + line + " is too long for a log's line";
+    case DiagLogError::Unreadable:
+        return named + "cannot read it: " + std::strerror(error.cause);
+    case DiagLogError::Stopped:
+        return named + "read in part";
+    }
+    return named + "cannot read it";
+}
+
+std::string diagLogAddressesText(const std::string& path, const std::vector<int>& addresses) {
+    std::string list;
+    for (const int a : addresses)
+        list += (list.empty() ? "" : ", ") + std::to_string(a);
+    return "--from-log " + path + " holds reads of the addresses " + list + ": choose one with -a";
+}
+
+std::string diagLogNoReadsText(const std::string& path, std::optional<int> address) {
+    return "--from-log " + path + " holds no read" +
+           (address ? " of address " + std::to_string(*address) : std::string()) +
+           " (a read of registers 0 to 4, as diag makes)";
 }
 
 } // namespace ht2207k::cli

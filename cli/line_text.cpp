@@ -1,9 +1,9 @@
 #include "cli/line_text.h"
 
-#include "line/net_address.h"
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
 #include "modbus/hundredths_text.h"
+#include "serial/net_address.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +11,7 @@
 namespace ht2207k::cli {
 
 using namespace line;
-
-using namespace line;
+using serial::isNetworkPort;
 using namespace modbus;
 
 namespace {
@@ -164,6 +163,8 @@ std::string traceText(const TraceEvent& event) {
         return "<-" + receivedText(event.bytes);
     case TraceEvent::LateDropped:
         return "<- late, dropped: " + receivedText(event.bytes);
+    case TraceEvent::LateReply:
+        return "<- after the timeout:" + receivedText(event.bytes);
     case TraceEvent::ReadFailed:
         return std::string("<- ") + std::strerror(event.error);
     case TraceEvent::PortClosed:

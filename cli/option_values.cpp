@@ -1,9 +1,9 @@
 #include "cli/option_values.h"
 
-#include "line/net_address.h"
 #include "modbus/number_text.h"
 #include "modbus/register_word.h"
 #include "modbus/sensor_registers.h"
+#include "serial/net_address.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -196,7 +196,7 @@ std::optional<ScanRange> parseScanRange(const std::string& from, const std::stri
 
 std::string portLabel(std::string_view port) {
     // A server's port as HOST-PORT, in the characters a label carries: 10-0-0-5-4001.
-    if (line::isNetworkPort(port)) {
+    if (serial::isNetworkPort(port)) {
         std::string label(port.substr(port.find("://") + 3));
         std::ranges::replace_if(
             label,

@@ -23,7 +23,9 @@ struct GlobalOptions {
     int timeoutMs = 500;
     int retries = 2;
     Format format = Format::Text;
-    bool formatGiven = false; // by -f or the config file, not the default
+    bool formatGiven = false;  // by -f or the config file, not the default
+    bool addressGiven = false; // -a, by hand or the config file
+    bool baudGiven = false;    // -b, likewise
     bool rs485 = false;
     bool verbose = false;
     bool force = false; // opens a system console too

@@ -4,9 +4,9 @@
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/stop_signal.h"
-#include "line/net_address.h"
 #include "outputs/secret_text.h"
 #include "serial/com_numbers.h"
+#include "serial/net_address.h"
 #include "serial/port_access.h"
 
 #include <cerrno>

@@ -25,23 +25,35 @@ SmallFile checked(const struct stat& st, std::uintmax_t limit) {
 
 } // namespace
 
-SmallFile readSmallFile(const std::string& path, std::uintmax_t limit) {
+int openSmallFile(const std::string& path, std::uintmax_t limit, SmallFileError& error) {
     // stat first, so that a device is never opened at all.
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return failed(errno == ENOENT ? SmallFileError::Missing : SmallFileError::Unreadable,
-                      errno);
-    if (SmallFile refused = checked(st, limit); !refused.ok())
-        return refused;
+    if (stat(path.c_str(), &st) != 0) {
+        error = {errno == ENOENT ? SmallFileError::Missing : SmallFileError::Unreadable, errno};
+        return -1;
+    }
+    if (error = checked(st, limit).error; error.code != SmallFileError::None)
+        return -1;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return failed(SmallFileError::Unreadable, errno);
+    if (fd < 0) {
+        error = {SmallFileError::Unreadable, errno};
+        return -1;
+    }
     // What was opened may not be what was looked at: look again.
+    error = fstat(fd, &st) != 0 ? SmallFileError{SmallFileError::Unreadable, errno}
+                                : checked(st, limit).error;
+    if (error.code != SmallFileError::None) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SmallFile readSmallFile(const std::string& path, std::uintmax_t limit) {
     SmallFile file;
-    if (fstat(fd, &st) != 0)
-        file = failed(SmallFileError::Unreadable, errno);
-    else
-        file = checked(st, limit);
+    const int fd = openSmallFile(path, limit, file.error);
+    if (fd < 0)
+        return file;
     // One byte beyond the limit tells a file that grew meanwhile.
     char buffer[4096];
     while (file.ok()) {

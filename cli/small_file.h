@@ -23,4 +23,8 @@ struct SmallFile {
 
 SmallFile readSmallFile(const std::string& path, std::uintmax_t limit);
 
+// The same checks for a file read a piece at a time: its descriptor, opened read-only without
+// blocking, for the caller to close; -1 with the reason in `error`.
+int openSmallFile(const std::string& path, std::uintmax_t limit, SmallFileError& error);
+
 } // namespace ht2207k::cli

@@ -2,6 +2,11 @@
 
 #include <string>
 
+// Marks a text the console hands to the view: in core it is the Chinese text itself, and the
+// window shows it translated in the given context ("core"). lupdate finds it as
+// QT_TRANSLATE_NOOP (-tr-function-alias QT_TRANSLATE_NOOP+=HT2207K_TEXT); core stays without Qt.
+#define HT2207K_TEXT(context, text) text
+
 namespace ht2207k::core {
 
 // The text boxes the console reads and writes, by their control names. The control arrays
@@ -66,7 +71,7 @@ public:
     virtual void showIndicator(IndicatorState state) = 0;
 
     // Modal, one OK button; returns when the user has closed it. An empty title means the
-    // application's title.
+    // application's title. Text and title are shown translated (context "core").
     virtual void messageBox(const std::string& text, MessageIcon icon = MessageIcon::None,
                             const std::string& title = {}) = 0;
 

@@ -39,26 +39,26 @@ void readAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& lin
 void changeAddress(ConsoleState& state, ConsoleView& view, serial::SerialLink& link) {
     const std::optional<double> oldWhole = wholePartOf(view.text(txtSetID(0)));
     if (!oldWhole) {
-        view.messageBox("你输入的原设备地址格式有误!");
+        view.messageBox(HT2207K_TEXT("core", "你输入的原设备地址格式有误!"));
         return;
     }
     const std::optional<double> newWhole = wholePartOf(view.text(txtSetID(1)));
     if (!newWhole) {
-        view.messageBox("你输入的目标设备地址格式有误!");
+        view.messageBox(HT2207K_TEXT("core", "你输入的目标设备地址格式有误!"));
         return;
     }
 
     state.CmdHex.clear();
 
     if (*oldWhole == 0 || *newWhole == 0) {
-        view.messageBox("请指定正确的设备地址，正确值范围为1-250");
+        view.messageBox(HT2207K_TEXT("core", "请指定正确的设备地址，正确值范围为1-250"));
         return;
     }
     // Only the new address is held to 1..250; an old one of 251..255 still goes out. Neither
     // may leave the byte, or the frame would be built from garbage.
     const std::optional<std::uint8_t> oldStation = toByte(*oldWhole);
     if (*newWhole > kMaxAddress || *newWhole < 0 || !oldStation) {
-        view.messageBox("请指定正确的设备地址，正确值范围为1-250!");
+        view.messageBox(HT2207K_TEXT("core", "请指定正确的设备地址，正确值范围为1-250!"));
         return;
     }
     const auto newStation = static_cast<std::uint8_t>(*newWhole);

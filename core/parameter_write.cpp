@@ -20,9 +20,12 @@ constexpr int kTempOffsetRow = 0;
 constexpr int kHumidityOffsetRow = 1;
 constexpr int kBaudRow = 2;
 
-const char* const kNotNumericMessage = "你输入的值有误，请输入0-9的数据，不能含字母！";
-const char* const kOffsetRangeMessage = "你输入的值有误，正确的值范围为-10到10!";
-const char* const kBaudMessage = "你输入的值有误，正确的值范围为2400,4800,9600或19200!";
+const char* const kNotNumericMessage =
+    HT2207K_TEXT("core", "你输入的值有误，请输入0-9的数据，不能含字母！");
+const char* const kOffsetRangeMessage =
+    HT2207K_TEXT("core", "你输入的值有误，正确的值范围为-10到10!");
+const char* const kBaudMessage =
+    HT2207K_TEXT("core", "你输入的值有误，正确的值范围为2400,4800,9600或19200!");
 
 bool isOffsetRow(int n) {
     return n == kTempOffsetRow || n == kHumidityOffsetRow;

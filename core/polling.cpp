@@ -22,7 +22,8 @@ void startPolling(ConsoleState& state, ConsoleView& view) {
     // The bounds apply to the whole part, so 60000.6 passes and then rounds to 60001.
     const auto whole = wholePartOf(view.text(TextBox::txtTimerSet));
     if (!whole || *whole < kMinInterval || *whole > kMaxInterval) {
-        view.messageBox("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        view.messageBox(
+            HT2207K_TEXT("core", "你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
 

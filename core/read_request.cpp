@@ -18,11 +18,12 @@ namespace {
 constexpr double kMinCount = 1;
 constexpr double kMaxCount = kRegisterCount;
 
-const char* const kFunctionMessage = "你输入的功能码格式有误!";
-const char* const kCountMessage = "你输入的数据长度格式有误!";
-const char* const kStartMessage = "你输入的起始地址格式有误!";
-const char* const kCountRangeMessage = "你输入的数据长度格式有误,正确的值应该为1-8!";
-const char* const kPortClosedMessage = "打开串口出错，请确定串口是否已被占用";
+const char* const kFunctionMessage = HT2207K_TEXT("core", "你输入的功能码格式有误!");
+const char* const kCountMessage = HT2207K_TEXT("core", "你输入的数据长度格式有误!");
+const char* const kStartMessage = HT2207K_TEXT("core", "你输入的起始地址格式有误!");
+const char* const kCountRangeMessage =
+    HT2207K_TEXT("core", "你输入的数据长度格式有误,正确的值应该为1-8!");
+const char* const kPortClosedMessage = HT2207K_TEXT("core", "打开串口出错，请确定串口是否已被占用");
 
 // The four frame bytes taken from the MODBUS fields, or the message that refuses them.
 struct ReadFields {

@@ -18,7 +18,7 @@ void prepareLink(serial::SerialLink& link);
 
 // The read and the write refuse a station address that is not numeric or does not fit its
 // byte with this message.
-inline constexpr char kStationMessage[] = "你输入的设备地址格式有误!";
+inline constexpr char kStationMessage[] = HT2207K_TEXT("core", "你输入的设备地址格式有误!");
 
 // The write, the address change and the address read arm the link at 6 received bytes, short
 // of their replies (an echo is 8 bytes, the address reply 7): the reply handler takes whatever

@@ -16,6 +16,7 @@ struct TraceEvent {
         Sent,         // bytes: the request
         Received,     // bytes: the reply as it came
         LateDropped,  // bytes: what came late for an earlier request, thrown away
+        LateReply,    // bytes: what came for this request after its timeout (diag listens on)
         ReadFailed,   // error: the read's errno
         PortClosed,   // the port gave end of file (a pulled adapter)
         NoReply,      // timeoutMs: nothing came

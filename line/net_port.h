@@ -2,12 +2,15 @@
 
 #include "line/line_error.h"
 #include "line/line_port.h"
-#include "line/net_address.h"
-#include "line/telnet_codec.h"
+#include "serial/net_address.h"
+#include "serial/telnet_codec.h"
 
 #include <memory>
 
 namespace ht2207k::line {
+
+using serial::NetAddress;
+using serial::TelnetCodec;
 
 // A TCP connection to an Ethernet serial server (TCP_NODELAY: a request goes out whole at
 // once). Raw, the bytes are the line's; with RFC 2217 they pass through Telnet, and the line

@@ -1,9 +1,9 @@
 #include "line/sensor_line.h"
 
-#include "line/net_address.h"
 #include "line/net_port.h"
 #include "line/stop_wait.h"
 #include "line/tty_port.h"
+#include "serial/net_address.h"
 #include "serial/port_lock.h"
 
 #include <modbus/modbus.h>
@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 namespace ht2207k::line {
+
+using serial::isNetworkPort;
+using serial::netAddress;
 
 using namespace modbus;
 
@@ -128,9 +131,10 @@ Exchange SensorLine::exchange(const Frame& request, bool anyAddress) {
     }
     Exchange result = exchangeNow(request, anyAddress);
     // A try that heard nothing was quiet for its whole timeout, which counts towards the gap.
-    const auto silent = result.error == ReplyError::Timeout && result.reply.empty()
-                            ? std::chrono::microseconds(m_settings.timeoutMs * 1000)
-                            : std::chrono::microseconds(0);
+    const auto silent =
+        result.error == ReplyError::Timeout && result.reply.empty() && result.late.empty()
+            ? std::chrono::microseconds(m_settings.timeoutMs * 1000)
+            : std::chrono::microseconds(0);
     m_quietFrom = Clock::now() + frameGap() - silent;
     return result;
 }
@@ -165,45 +169,67 @@ Exchange SensorLine::exchangeNow(const Frame& request, bool anyAddress) {
     // One deadline for the whole try: a line that drips bytes does not keep it alive.
     const Clock::time_point written = Clock::now();
     const Clock::time_point deadline = written + std::chrono::milliseconds(m_settings.timeoutMs);
-    const int fd = m_port->fd();
     std::vector<std::uint8_t>& reply = result.reply;
-    for (;;) {
-        const std::size_t need = replyLength(reply);
-        if (need > 0 && reply.size() >= need)
-            break;
-        const Wait wait = waitReadable(fd, deadline, m_settings.stopFd);
-        if (wait == Wait::Stop) {
-            result.stopped = true;
-            break;
-        }
-        if (wait == Wait::Deadline)
-            break;
-        // Only as far as the frame goes: what follows it is no part of this reply.
-        const std::size_t want =
-            need > 0 ? need - reply.size() : (reply.size() < 2 ? 2 : 3) - reply.size();
-        std::uint8_t buffer[MODBUS_RTU_MAX_ADU_LENGTH];
-        const ssize_t n = m_port->read(buffer, std::min(want, sizeof buffer));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0) {
-            trace(n < 0 ? TraceEvent::readFailed(errno) : TraceEvent(TraceEvent::PortClosed));
-            result.error = ReplyError::LineError;
-            return result;
-        }
-        reply.insert(reply.end(), buffer, buffer + n);
-        result.took = Clock::now() - written;
-        if (reply.size() > MODBUS_RTU_MAX_ADU_LENGTH)
-            break;
+    const ReadEnd end = readFrame(deadline, written, reply, result.took);
+    if (end == ReadEnd::Stop)
+        result.stopped = true;
+    if (end == ReadEnd::Failed || end == ReadEnd::Closed) {
+        trace(end == ReadEnd::Failed ? TraceEvent::readFailed(errno)
+                                     : TraceEvent(TraceEvent::PortClosed));
+        result.error = ReplyError::LineError;
+        return result;
     }
     result.error = checkReply(request, reply, anyAddress, result.exceptionCode);
+    if (m_hearLate && result.error == ReplyError::Timeout && !result.stopped)
+        hearLate(written, result);
     m_clean = result.error == ReplyError::None && !result.stopped;
-    if (result.error != ReplyError::None && !reply.empty())
+    if (result.error != ReplyError::None && !(reply.empty() && result.late.empty()))
         m_dirty = true; // the rest of it may still be on its way
     if (!reply.empty())
         trace(TraceEvent(TraceEvent::Received, reply));
     if (result.error == ReplyError::Timeout && !result.stopped)
         trace(TraceEvent::timedOut(!reply.empty(), m_settings.timeoutMs));
+    if (!result.late.empty())
+        trace(TraceEvent(TraceEvent::LateReply, result.late));
     return result;
+}
+
+SensorLine::ReadEnd SensorLine::readFrame(Clock::time_point deadline, Clock::time_point written,
+                                          std::vector<std::uint8_t>& heard,
+                                          std::chrono::nanoseconds& took) {
+    const int fd = m_port->fd();
+    for (;;) {
+        const std::size_t need = replyLength(heard);
+        if ((need > 0 && heard.size() >= need) || heard.size() > MODBUS_RTU_MAX_ADU_LENGTH)
+            return ReadEnd::Whole;
+        const Wait wait = waitReadable(fd, deadline, m_settings.stopFd);
+        if (wait == Wait::Stop)
+            return ReadEnd::Stop;
+        if (wait == Wait::Deadline)
+            return ReadEnd::Deadline;
+        // Only as far as the frame goes: what follows it is no part of this reply.
+        const std::size_t want =
+            need > 0 ? need - heard.size() : (heard.size() < 2 ? 2 : 3) - heard.size();
+        std::uint8_t buffer[MODBUS_RTU_MAX_ADU_LENGTH];
+        const ssize_t n = m_port->read(buffer, std::min(want, sizeof buffer));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return n < 0 ? ReadEnd::Failed : ReadEnd::Closed;
+        heard.insert(heard.end(), buffer, buffer + n);
+        took = Clock::now() - written;
+    }
+}
+
+void SensorLine::hearLate(Clock::time_point written, Exchange& result) {
+    // Another timeout's worth: a reply later than that is lost among the next request's.
+    const Clock::time_point end = written + 2 * std::chrono::milliseconds(m_settings.timeoutMs);
+    std::vector<std::uint8_t> heard = result.reply;
+    const std::size_t before = heard.size();
+    // A port that fails now is found by the next try.
+    if (readFrame(end, written, heard, result.lateTook) == ReadEnd::Stop)
+        result.stopped = true;
+    result.late.assign(heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end());
 }
 
 } // namespace ht2207k::line

@@ -16,7 +16,7 @@
 namespace ht2207k::line {
 
 struct LineSettings {
-    std::string device; // a path, or tcp://HOST:PORT or rfc2217://HOST:PORT (line/net_address.h)
+    std::string device; // a path, or tcp://HOST:PORT or rfc2217://HOST:PORT (serial/net_address.h)
     int baud = 9600;
     int timeoutMs = 500;
     bool rs485 = false;
@@ -28,8 +28,12 @@ struct Exchange {
     ReplyError error = ReplyError::Timeout;
     std::uint8_t exceptionCode = 0;
     std::vector<std::uint8_t> reply; // as it came, CRC included; a timeout's partial bytes
-    bool sent = false;               // the request went out on the line
-    bool stopped = false;            // a stop signal ended the try
+    // With hearLate: what came after the timeout, up to where the reply would end, and when
+    // its last byte came (from the request, as `took`).
+    std::vector<std::uint8_t> late;
+    std::chrono::nanoseconds lateTook{0};
+    bool sent = false;    // the request went out on the line
+    bool stopped = false; // a stop signal ended the try
     // From the request's last byte handed to the port to the reply's last byte read, on a
     // monotonic clock; zero when nothing came.
     std::chrono::nanoseconds took{0};
@@ -58,6 +62,9 @@ public:
     const LineError& rs485Problem() const { return m_rs485Problem; }
 
     void setTimeout(int ms);
+    // After a timeout, listen on for another timeout for the rest of the reply (Exchange::late)
+    // before the next request goes out, so that a late reply is not taken for the next one's.
+    void setHearLate(bool on) { m_hearLate = on; }
     int timeoutMs() const { return m_settings.timeoutMs; }
     int baud() const { return m_settings.baud; }
     const std::string& device() const { return m_settings.device; }
@@ -77,6 +84,13 @@ private:
     std::chrono::microseconds frameGap() const;
     void closeLine();
     void drain();
+    enum class ReadEnd { Whole, Deadline, Stop, Failed, Closed }; // Failed: errno
+    // Reads into `heard` until the frame it begins is whole, the deadline or a stop; `took`
+    // from `written` to the last byte.
+    ReadEnd readFrame(std::chrono::steady_clock::time_point deadline,
+                      std::chrono::steady_clock::time_point written,
+                      std::vector<std::uint8_t>& heard, std::chrono::nanoseconds& took);
+    void hearLate(std::chrono::steady_clock::time_point written, Exchange& result);
 
     std::unique_ptr<LinePort> m_port;
     serial::PortLock m_lock;
@@ -84,6 +98,7 @@ private:
     LineError m_rs485Problem;
     bool m_dirty = false; // the last try left bytes that were no use
     bool m_clean = false; // the last try took a whole reply and nothing else: nothing to flush
+    bool m_hearLate = false;
     std::chrono::steady_clock::time_point m_quietFrom{}; // the next request goes no earlier
 };
 

@@ -41,4 +41,30 @@ std::string receivedText(std::span<const std::uint8_t> bytes) {
     return spelled(bytes, true, false);
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::vector<std::uint8_t>> bytesOfHexText(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = 0; at < text.size(); at += 3) {
+        if (at + 2 > text.size() || (at + 2 < text.size() && text[at + 2] != ' '))
+            return std::nullopt;
+        const int high = hexDigitValue(text[at]), low = hexDigitValue(text[at + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    // "01 ": a blank with no pair after it.
+    if (!text.empty() && text.back() == ' ')
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace ht2207k::modbus

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ht2207k::modbus {
 
@@ -17,5 +20,12 @@ std::string requestText(std::span<const std::uint8_t> bytes);
 
 // Received-data spelling: each byte preceded by a blank (" 01 03 ..."); no bytes, empty text.
 std::string receivedText(std::span<const std::uint8_t> bytes);
+
+// A hex digit's value, either case; -1 for any other character.
+int hexDigitValue(char c);
+
+// The bytes of hexText's spelling (either case); nothing when the text is not pairs between
+// single blanks. Empty text, no bytes.
+std::optional<std::vector<std::uint8_t>> bytesOfHexText(std::string_view text);
 
 } // namespace ht2207k::modbus

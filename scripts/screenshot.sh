@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Takes a picture of the tool's window under Xvfb and writes docs/screenshot.png.
-#   ./scripts/screenshot.sh [BUILD_DIR]
+# Takes a picture of the tool's window under Xvfb and writes docs/screenshot.png, or with
+# --lang en the English window's, docs/screenshot-en.png.
+#   ./scripts/screenshot.sh [--lang en] [BUILD_DIR]
 # Builds the tool first unless BUILD_DIR already holds it. No sensor is needed: COM1 points
 # at a path that does not exist, so the window shows as on a machine with no adapter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+language=()
+picture=docs/screenshot.png
+if [ "${1:-}" = --lang ]; then
+    [ "${2:-}" = en ] || { echo "screenshot: --lang takes en" >&2; exit 2; }
+    language=(--lang en)
+    picture=docs/screenshot-en.png
+    shift 2
+fi
 build=${1:-build}
 if [ ! -x "$build/app/ht2207k" ]; then
     ./scripts/setup-deps.sh
@@ -16,7 +25,7 @@ mkdir -p docs
 
 xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" bash -c '
     set -euo pipefail
-    HT2207K_COM1=/nonexistent/ht2207k-com1 QT_QPA_PLATFORM=xcb "$1" &
+    HT2207K_COM1=/nonexistent/ht2207k-com1 QT_QPA_PLATFORM=xcb "$1" "${@:3}" &
     tool=$!
     trap "kill $tool 2>/dev/null || true" EXIT
     window=""
@@ -28,5 +37,5 @@ xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" bash -c '
     [ -n "$window" ] || { echo "screenshot: the window did not appear" >&2; exit 1; }
     sleep 1 # let it paint
     import -window "$window" "$2"
-' _ "$build/app/ht2207k" docs/screenshot.png
-echo "screenshot: docs/screenshot.png"
+' _ "$build/app/ht2207k" "$picture" "${language[@]}"
+echo "screenshot: $picture"

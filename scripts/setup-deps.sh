@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev
     libcli11-dev nlohmann-json3-dev
     qt6-base-dev qt6-serialport-dev libgl-dev
+    # The window's English: lupdate and lrelease, and CMake's Qt6LinguistTools.
+    qt6-l10n-tools qt6-tools-dev
     fonts-noto-cjk
     xvfb xauth x11-apps imagemagick
     socat mbpoll curl openssl

@@ -1,7 +1,9 @@
 #include "serial/comport.h"
 
 #include "serial/lock_tip.h"
+#include "serial/net_address.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace ht2207k::serial {
@@ -48,33 +50,55 @@ QString openProblem(const QString& device) {
     case PortAccess::Usable:
         return {};
     case PortAccess::Missing:
-        return QStringLiteral("设备不存在");
+        return QCoreApplication::translate("serial", "设备不存在");
     case PortAccess::Console:
-        return QStringLiteral("系统控制台，不作传感器串口，不予打开");
+        return QCoreApplication::translate("serial", "系统控制台，不作传感器串口，不予打开");
     case PortAccess::InUse:
         if (access.lock.code != LockProblem::InUse || access.lock.pid <= 0)
             return lockTip(access.lock);
-        return access.holderPid > 0 ? QStringLiteral("已被 %1（进程 %2）占用")
-                                          .arg(QString::fromLocal8Bit(access.holder.c_str()))
-                                          .arg(access.holderPid)
-                                    : QStringLiteral("已被 %1 占用")
-                                          .arg(QString::fromLocal8Bit(access.holder.c_str()));
+        return access.holderPid > 0
+                   ? QCoreApplication::translate("serial", "已被 %1（进程 %2）占用")
+                         .arg(QString::fromLocal8Bit(access.holder.c_str()))
+                         .arg(access.holderPid)
+                   : QCoreApplication::translate("serial", "已被 %1 占用")
+                         .arg(QString::fromLocal8Bit(access.holder.c_str()));
     case PortAccess::NoPermission:
         break;
     }
     if (access.group.empty())
-        return QStringLiteral("无访问权限");
-    return QStringLiteral("无访问权限（需加入 %1 组）")
+        return QCoreApplication::translate("serial", "无访问权限");
+    return QCoreApplication::translate("serial", "无访问权限（需加入 %1 组）")
         .arg(QString::fromLocal8Bit(access.group.c_str()));
 }
 
+// A line on an Ethernet serial server, by its host and port; nothing is asked of the server
+// until the port opens.
+QString describeServer(const QString& url) {
+    const std::optional<NetAddress> address = netAddress(bytes(url));
+    if (!address)
+        return url + QCoreApplication::translate("serial", "：") +
+               QCoreApplication::translate("serial",
+                                           "地址应为 tcp://主机:端口 或 rfc2217://主机:端口");
+    const QString host = text(address->host);
+    return QCoreApplication::translate("serial", "串口服务器 %1:%2（%3）")
+        .arg(host.contains(u':') ? u'[' + host + u']' : host, text(address->port),
+             address->protocol == NetAddress::Rfc2217
+                 ? QStringLiteral("RFC 2217")
+                 : QCoreApplication::translate("serial", "TCP 原始数据"));
+}
+
 QString describe(const QString& device, const QStringList& consoles) {
+    if (isNetworkPort(bytes(device)))
+        return describeServer(device);
     if (device.isEmpty())
-        return consoles.isEmpty() ? QStringLiteral("没有对应的串口设备")
-                                  : QStringLiteral("没有对应的串口设备（系统控制台 %1 不列入）")
-                                        .arg(consoles.join(QStringLiteral("、")));
+        return consoles.isEmpty()
+                   ? QCoreApplication::translate("serial", "没有对应的串口设备")
+                   : QCoreApplication::translate("serial",
+                                                 "没有对应的串口设备（系统控制台 %1 不列入）")
+                         .arg(consoles.join(QCoreApplication::translate("serial", "、")));
     const QString problem = openProblem(device);
-    return problem.isEmpty() ? device : device + QStringLiteral("：") + problem;
+    return problem.isEmpty() ? device
+                             : device + QCoreApplication::translate("serial", "：") + problem;
 }
 
 QStringList descriptions(const QStringList& listed, const QStringList& consoles, int count) {

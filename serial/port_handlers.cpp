@@ -39,7 +39,7 @@ void portSelected(ConsoleState& state, ConsoleView& view, SerialLink& link) {
 
     const int index = view.portListIndex();
     if (index < 0) {
-        view.messageBox("请选择端口");
+        view.messageBox(HT2207K_TEXT("core", "请选择端口"));
         return;
     }
 
@@ -86,7 +86,8 @@ void openPort(ConsoleState& state, ConsoleView& view, SerialLink& link) {
     }
     if (!opened) {
         view.showIndicator(IndicatorState::NotConnected);
-        view.messageBox("串口已打开或被占用！", MessageIcon::Exclamation, "出错提示");
+        view.messageBox(HT2207K_TEXT("core", "串口已打开或被占用！"), MessageIcon::Exclamation,
+                        HT2207K_TEXT("core", "出错提示"));
     }
 }
 

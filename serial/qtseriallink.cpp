@@ -2,9 +2,10 @@
 
 #include "serial/com_numbers.h"
 #include "serial/comport.h"
+#include "serial/net_address.h"
+#include "serial/queued_call.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QStringList>
 
 #ifndef Q_OS_WIN
@@ -81,16 +82,20 @@ QString lockedDevice(const QString& path) {
 
 } // namespace
 
-QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent), m_port(this) {
+QtSerialLink::QtSerialLink(QObject* parent) : QObject(parent), m_port(this), m_net(this) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::checkThreshold);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+    connect(&m_net, &QtNetLink::notified, this, [this] {
+        m_event = m_net.commEvent();
+        emit notified();
+    });
 }
 
 QtSerialLink::~QtSerialLink() = default;
 
 bool QtSerialLink::setCommPort(int number) {
     // Like the control: the number changes only while the port is closed.
-    if (m_port.isOpen() || number < 1 || number > kMaxCommPort)
+    if (portOpen() || number < 1 || number > kMaxCommPort)
         return false;
     m_commPort = number;
     return true;
@@ -109,23 +114,33 @@ void QtSerialLink::setSettings(const std::string& settings) {
     m_parity = parsed->parity;
     m_dataBits = parsed->dataBits;
     m_stopBits = parsed->stopBits;
+    m_net.setSettings(settings);
     if (m_port.isOpen())
         applyLineSettings();
 }
 
 bool QtSerialLink::portOpen() const {
-    return m_port.isOpen();
+    return m_port.isOpen() || m_net.portOpen();
 }
 
 bool QtSerialLink::setPortOpen(bool open) {
     if (!open) {
         m_port.close();
+        m_net.setPortOpen(false);
         m_raised = false;
         return true;
     }
-    if (m_port.isOpen())
+    if (portOpen())
         return false; // like the control: opening an open port is an error
     const QString device = m_portList.device(m_commPort);
+    if (isNetworkPort(device.toStdString())) {
+        // A malformed address opens nothing, as a missing device does.
+        const std::optional<NetAddress> address = netAddress(device.toStdString());
+        if (!address)
+            return false;
+        m_net.setAddress(*address);
+        return m_net.setPortOpen(true);
+    }
     // The system console named in HT2207K_COMn is no sensor line: nothing is set or sent on
     // it, and the entry's tooltip says why.
     if (device.isEmpty() || isConsole(device))
@@ -165,10 +180,12 @@ void QtSerialLink::setInputMode(int) {
 }
 
 void QtSerialLink::setInputLen(int length) {
+    m_net.setInputLen(length);
     m_inputLen = length > 0 ? length : 0;
 }
 
 void QtSerialLink::setInBufferCount(int count) {
+    m_net.setInBufferCount(count);
     if (count != 0 || !m_port.isOpen())
         return;
     // Both the driver's queue and what Qt has already read into its own buffer.
@@ -178,11 +195,13 @@ void QtSerialLink::setInBufferCount(int count) {
 }
 
 void QtSerialLink::setOutBufferCount(int count) {
+    m_net.setOutBufferCount(count);
     if (count == 0 && m_port.isOpen())
         m_port.clear(QSerialPort::Output);
 }
 
 void QtSerialLink::setRThreshold(int threshold) {
+    m_net.setRThreshold(threshold);
     m_rThreshold = threshold > 0 ? threshold : 0;
     m_raised = false;
     scheduleThresholdCheck();
@@ -193,6 +212,7 @@ void QtSerialLink::setSThreshold(int) {
 }
 
 void QtSerialLink::output(const std::vector<std::uint8_t>& bytes) {
+    m_net.output(bytes);
     if (!m_port.isOpen() || bytes.empty())
         return;
     const auto size = static_cast<qint64>(bytes.size());
@@ -207,6 +227,8 @@ void QtSerialLink::output(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> QtSerialLink::input() {
+    if (m_net.portOpen())
+        return m_net.input();
     if (!m_port.isOpen())
         return {};
     const QByteArray data = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
@@ -221,22 +243,15 @@ int QtSerialLink::commEvent() const {
 }
 
 int QtSerialLink::bytesWaiting() const {
+    if (m_net.portOpen())
+        return m_net.bytesWaiting();
     return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
 }
 
 void QtSerialLink::scheduleThresholdCheck() {
     // Bytes may already wait when the threshold is armed; the notification for them still
     // comes from the event loop, after the console's call has returned.
-    if (m_checkScheduled)
-        return;
-    m_checkScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_checkScheduled = false;
-            checkThreshold();
-        },
-        Qt::QueuedConnection);
+    callOnceQueued(this, m_checkScheduled, [this] { checkThreshold(); });
 }
 
 void QtSerialLink::checkThreshold() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/comport.h"
+#include "serial/qtnetlink.h"
 #include "serial/seriallink.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@ namespace ht2207k::serial {
 // bytes wait in the port until the console takes them; once at least RThreshold bytes wait,
 // the link emits notified() with CommEvent 2, once until they are taken or discarded.
 // Notifications always come from the event loop, never from inside a call of the console.
+// A COM number whose HT2207K_COMn names tcp://HOST:PORT or rfc2217://HOST:PORT opens a line on
+// an Ethernet serial server instead (QtNetLink), which the console sees no different.
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
 
@@ -52,6 +55,7 @@ private:
     void applyLineSettings();
 
     QSerialPort m_port; // a child, so that tests can reach its error signal
+    QtNetLink m_net;    // the line while COMn is a network port
     SystemPortList m_portList;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;

@@ -1,36 +1,54 @@
 #include "trend/analysis.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace ht2207k::trend {
 
 namespace {
 
-std::string limitText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string seriesName(const std::vector<LogFile>& files, const SeriesReport& report) {
-    return files[report.file].path + " address " + std::to_string(report.address);
-}
-
-// A sentence when |value| is above the limit, or when there is no value to judge.
-void check(std::vector<std::string>& out, const std::string& what, double value,
-           std::optional<double> limit, const char* unit) {
-    if (!limit)
-        return;
-    if (std::isnan(value)) {
-        out.push_back(what + ": too few readings to judge against " + limitText(*limit) + " " +
-                      unit);
-    } else if (std::abs(value) > *limit) {
-        char text[160];
-        std::snprintf(text, sizeof text, ": %.3f %s, beyond %s %s", value, unit,
-                      limitText(*limit).c_str(), unit);
-        out.push_back(what + text);
+Judgement judged(std::size_t index, const SeriesReport& report, Judgement::Limit limit,
+                 Judgement::Quantity quantity, double bound, const Gates& gates) {
+    using U = Judgement::Unjudged;
+    Judgement j{index, limit, quantity, bound, NAN, U::No};
+    const bool t = quantity == Judgement::Quantity::Temperature;
+    if (report.isReference) {
+        j.unjudged = U::IsTheReference;
+    } else if (limit == Judgement::Limit::MaxDrift) {
+        const QuantityStats& q = t ? report.stats.temperature : report.stats.humidity;
+        j.value = q.driftPer24h;
+        if (q.driftGap == DriftGap::ShortSpan)
+            j.unjudged = U::ShortSpan;
+        else if (std::isnan(q.driftPer24h))
+            j.unjudged = U::TooFewReadings;
+    } else if (!report.reference) {
+        j.unjudged = U::NoReference;
+    } else {
+        const ReferenceStats& r = *report.reference;
+        j.value = (t ? r.temperature : r.humidity).maxAbsError;
+        if (r.joined == 0 && report.stats.temperature.count == 0)
+            j.unjudged = U::TooFewReadings;
+        else if (!r.referenceFound)
+            j.unjudged = U::NoReference;
+        else if (!(r.coverage >= gates.minCoverage))
+            j.unjudged = U::LittleCoverage;
     }
+    if (j.unjudged != U::No)
+        j.value = NAN;
+    return j;
+}
+
+} // namespace
+
+namespace {
+
+// Every reading a gap: the reference asked for is in none of the files.
+ReferenceStats noReference(IndexRange range) {
+    ReferenceStats stats;
+    stats.gaps = range.size();
+    stats.coverage = 0;
+    stats.referenceFound = false;
+    return stats;
 }
 
 } // namespace
@@ -68,8 +86,7 @@ std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
             const IndexRange range = rangeOf(series, window.first, window.last);
             report.stats = seriesStats(series, range);
             if (reference && !report.isReference)
-                report.reference = ref ? joinReference(series, range, *ref)
-                                       : ReferenceStats{0, range.size(), {}, {}};
+                report.reference = ref ? joinReference(series, range, *ref) : noReference(range);
             if (report.reference && report.reference->joined == 0)
                 report.reference->temperature = report.reference->humidity = {NAN, NAN, NAN};
             if (withEvents)
@@ -80,31 +97,43 @@ std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
     return reports;
 }
 
-std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
-                                        const std::vector<SeriesReport>& reports,
-                                        const Gates& gates) {
-    std::vector<std::string> out;
-    const bool gated = gates.maxDrift.temperature || gates.maxDrift.humidity ||
-                       gates.maxError.temperature || gates.maxError.humidity;
-    if (gated && reports.empty())
-        out.push_back("no readings to judge");
-    for (const SeriesReport& report : reports) {
-        if (report.isReference)
-            continue;
-        const std::string name = seriesName(files, report);
-        check(out, name + " temperature drift per 24 h", report.stats.temperature.driftPer24h,
-              gates.maxDrift.temperature, "°C");
-        check(out, name + " humidity drift per 24 h", report.stats.humidity.driftPer24h,
-              gates.maxDrift.humidity, "%RH");
-        const ErrorStats none{NAN, NAN, NAN};
-        const ReferenceStats* ref = report.reference ? &*report.reference : nullptr;
-        check(out, name + " temperature error",
-              ref ? ref->temperature.maxAbsError : none.maxAbsError, gates.maxError.temperature,
-              "°C");
-        check(out, name + " humidity error", ref ? ref->humidity.maxAbsError : none.maxAbsError,
-              gates.maxError.humidity, "%RH");
-    }
-    return out;
+bool Verdict::passed() const {
+    if (nothingToJudge || !unused.empty())
+        return false;
+    return std::none_of(judgements.begin(), judgements.end(),
+                        [](const Judgement& j) { return j.fails(); });
+}
+
+Verdict judge(const std::vector<SeriesReport>& reports, const Gates& gates) {
+    using L = Judgement::Limit;
+    using Q = Judgement::Quantity;
+    Verdict verdict;
+    verdict.minCoverage = gates.minCoverage;
+    const std::pair<L, const Bounds*> limits[] = {{L::MaxDrift, &gates.maxDrift},
+                                                  {L::MaxError, &gates.maxError}};
+    for (const auto& [limit, bounds] : limits)
+        for (const auto& [quantity, bound] : {std::pair{Q::Temperature, bounds->temperature},
+                                              std::pair{Q::Humidity, bounds->humidity}}) {
+            if (!bound)
+                continue;
+            if (reports.empty())
+                verdict.nothingToJudge = true;
+            bool any = false;
+            UnusedLimit unused{limit, quantity, 0};
+            for (std::size_t i = 0; i < reports.size(); ++i) {
+                verdict.judgements.push_back(judged(i, reports[i], limit, quantity, *bound, gates));
+                if (reports[i].isReference)
+                    unused.reference = i;
+                else
+                    any = true;
+            }
+            if (!any && !reports.empty())
+                verdict.unused.push_back(unused);
+        }
+    // By series, as the reports list them.
+    std::stable_sort(verdict.judgements.begin(), verdict.judgements.end(),
+                     [](const Judgement& a, const Judgement& b) { return a.report < b.report; });
+    return verdict;
 }
 
 } // namespace ht2207k::trend

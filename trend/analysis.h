@@ -6,10 +6,12 @@
 #include "trend/reference_join.h"
 #include "trend/statistics.h"
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ht2207k::trend {
@@ -56,11 +58,50 @@ const Series* findSeries(const std::vector<LogFile>& files, std::size_t file, in
 struct Gates {
     Bounds maxDrift; // |drift per 24 h|
     Bounds maxError; // |reading - reference|, the largest
+    // How much of a series' time the reference must cover for its error to be judged.
+    double minCoverage = 0.9;
 };
 
-// What breaks a limit, one sentence each; a series with too little data to judge breaks it.
-std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
-                                        const std::vector<SeriesReport>& reports,
-                                        const Gates& gates);
+// One limit on one quantity of one series, and what became of it.
+struct Judgement {
+    enum class Limit { MaxDrift, MaxError };
+    enum class Quantity { Temperature, Humidity };
+    // Why a series was not judged.
+    enum class Unjudged {
+        No,             // judged
+        IsTheReference, // the others are judged against it
+        TooFewReadings, // no value at all
+        ShortSpan,      // a drift needs kMinDriftSpan of readings
+        NoReference,    // the reference asked for is in no file
+        LittleCoverage, // the reference covers less of its time than Gates::minCoverage
+    };
+    std::size_t report = 0; // into the reports
+    Limit limit = Limit::MaxDrift;
+    Quantity quantity = Quantity::Temperature;
+    double bound = 0;
+    double value = 0; // NaN where not judged
+    Unjudged unjudged = Unjudged::No;
+    bool within() const { return unjudged == Unjudged::No && !(std::abs(value) > bound); }
+    // What fails the test: beyond the bound, or not judged (the reference aside).
+    bool fails() const { return unjudged != Unjudged::IsTheReference && !within(); }
+};
+
+// A limit that met no series but the reference: nothing was judged, and that is no pass.
+struct UnusedLimit {
+    Judgement::Limit limit = Judgement::Limit::MaxDrift;
+    Judgement::Quantity quantity = Judgement::Quantity::Temperature;
+    std::size_t reference = 0; // the report of the reference
+};
+
+struct Verdict {
+    std::vector<Judgement> judgements; // by report, then limit and quantity
+    std::vector<UnusedLimit> unused;
+    bool nothingToJudge = false; // limits, and not one series
+    double minCoverage = 0.9;    // as the gates had it
+    bool passed() const;
+};
+
+// Every limit set, on every series.
+Verdict judge(const std::vector<SeriesReport>& reports, const Gates& gates);
 
 } // namespace ht2207k::trend

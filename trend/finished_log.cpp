@@ -1,5 +1,7 @@
 #include "trend/finished_log.h"
 
+#include "trend/time_runs.h"
+
 #include <cerrno>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +17,9 @@ FinishedLog readFinishedLog(const std::string& path) {
         out.cause = file.cause;
         return out;
     }
+    struct stat st {};
+    if (::fstat(file.fd, &st) == 0)
+        out.log->setLatest(modifiedMillis(st) + kFutureAllowance);
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         const ssize_t n = ::read(file.fd, buffer.data(), buffer.size());

@@ -35,4 +35,8 @@ InputFile openInput(const std::string& path) {
     return file;
 }
 
+std::int64_t modifiedMillis(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+}
+
 } // namespace ht2207k::trend

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace ht2207k::trend {
@@ -25,5 +27,8 @@ struct InputFile {
 };
 
 InputFile openInput(const std::string& path);
+
+// The file's modification time, in milliseconds since 1970.
+std::int64_t modifiedMillis(const struct stat& st);
 
 } // namespace ht2207k::trend

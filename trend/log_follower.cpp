@@ -1,6 +1,7 @@
 #include "trend/log_follower.h"
 
 #include "trend/input_file.h"
+#include "trend/time_runs.h"
 
 #include <QFile>
 
@@ -68,6 +69,7 @@ void LogFollower::drain() {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         return;
+    m_log.setLatest(modifiedMillis(st) + kFutureAllowance);
     // Up to the end seen now: a file written faster than it is read is still a tick's work.
     const off_t end = st.st_size;
     m_buffer.resize(kChunk);
@@ -101,14 +103,13 @@ bool LogFollower::rotated() {
 }
 
 bool LogFollower::readMore() {
-    const std::size_t before = m_log.rows() + m_log.skipped() + m_log.otherLines();
+    const std::size_t before = m_log.linesTaken() + m_log.skipped();
     const LogKind kindBefore = m_log.kind();
     if (m_fd >= 0 || open()) {
         rotated();
         drain();
     }
-    return m_log.rows() + m_log.skipped() + m_log.otherLines() != before ||
-           m_log.kind() != kindBefore;
+    return m_log.linesTaken() + m_log.skipped() != before || m_log.kind() != kindBefore;
 }
 
 void LogFollower::readAll() {

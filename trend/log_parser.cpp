@@ -1,11 +1,14 @@
 #include "trend/log_parser.h"
 
+#include "modbus/hex_text.h"
 #include "schema/log_schema.h"
+#include "trend/time_runs.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace ht2207k::trend {
 
@@ -81,22 +84,13 @@ bool integer(std::string_view text, int& value) {
     return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The station of a reply: its first byte, in the hex the traffic log writes.
 std::optional<int> stationOf(std::string_view bytes) {
     bytes = trimmed(bytes);
-    if (bytes.size() < 2 || hexDigit(bytes[0]) < 0 || hexDigit(bytes[1]) < 0)
+    if (bytes.size() < 2 || modbus::hexDigitValue(bytes[0]) < 0 ||
+        modbus::hexDigitValue(bytes[1]) < 0)
         return std::nullopt;
-    return hexDigit(bytes[0]) * 16 + hexDigit(bytes[1]);
+    return modbus::hexDigitValue(bytes[0]) * 16 + modbus::hexDigitValue(bytes[1]);
 }
 
 // A column's position among the header's fields; -1 where it has none.
@@ -150,9 +144,12 @@ void LogParser::finish() {
 void LogParser::restart() {
     finish();
     m_mayBeHeader = true;
+    m_line = 0;
 }
 
 void LogParser::tooLong() {
+    ++m_linesTaken;
+    ++m_line;
     m_tooLong = false;
     m_mayBeHeader = false;
     if (m_kind == LogKind::Unknown)
@@ -162,6 +159,8 @@ void LogParser::tooLong() {
 }
 
 void LogParser::line(std::string_view text) {
+    ++m_linesTaken;
+    ++m_line;
     if (text.ends_with('\r'))
         text.remove_suffix(1);
     if (m_kind == LogKind::Unknown) {
@@ -232,9 +231,18 @@ bool LogParser::row(std::string_view text) {
     const std::optional<RowValues> values = rowValues();
     if (!address || !values)
         return false;
-    seriesFor(*address).append(values->time, values->temperature, values->humidity,
-                               values->temperatureOffset, values->humidityOffset, values->baud);
-    ++m_rows;
+    const bool early = values->time < kEarliestPlausible;
+    if (early || values->time > m_latest) {
+        m_leftOut.push_back(
+            {m_line, *address, std::string(trimmed(field(m_columns.time))),
+             early ? LeftOutRow::Why::BeforeYear2000 : LeftOutRow::Why::AfterTheFile});
+        return true;
+    }
+    RawSeries& raw = m_raw[seriesFor(*address)];
+    raw.rows.append(values->time, values->temperature, values->humidity, values->temperatureOffset,
+                    values->humidityOffset, values->baud);
+    raw.lines.push_back(static_cast<std::uint32_t>(m_line));
+    raw.forms.push_back(values->form);
     return true;
 }
 
@@ -265,8 +273,8 @@ std::optional<int> LogParser::rowAddress() const {
 }
 
 std::optional<LogParser::RowValues> LogParser::rowValues() const {
-    const std::optional<Millis> time = parseIsoTime(trimmed(field(m_columns.time)));
     RowValues v{};
+    const std::optional<Millis> time = parseIsoTime(trimmed(field(m_columns.time)), &v.form);
     if (!time || !number(field(m_columns.temperature), v.temperature) ||
         !number(field(m_columns.humidity), v.humidity))
         return std::nullopt;
@@ -284,12 +292,104 @@ std::optional<LogParser::RowValues> LogParser::rowValues() const {
     return v;
 }
 
-Series& LogParser::seriesFor(int address) {
-    for (Series& series : m_series)
-        if (series.address == address)
-            return series;
+std::size_t LogParser::seriesFor(int address) {
+    for (std::size_t i = 0; i < m_raw.size(); ++i)
+        if (m_raw[i].rows.address == address)
+            return i;
+    m_raw.emplace_back();
+    m_raw.back().rows.address = address;
     m_series.push_back(Series{address, {}, {}, {}, {}, {}, {}});
-    return m_series.back();
+    return m_raw.size() - 1;
+}
+
+void LogParser::settle() const {
+    for (std::size_t i = 0; i < m_raw.size(); ++i)
+        settle(m_raw[i], m_series[i]);
+}
+
+void LogParser::settle(RawSeries& raw, Series& out) const {
+    const std::vector<Millis>& time = raw.rows.time;
+    const std::size_t n = time.size();
+    if (n == raw.settled)
+        return;
+    const auto append = [&](std::size_t i) {
+        out.append(time[i], raw.rows.temperature[i], raw.rows.humidity[i],
+                   raw.rows.temperatureOffset[i], raw.rows.humidityOffset[i], raw.rows.baud[i]);
+    };
+    // A file followed mostly grows by rows in order, close after the last: those are added
+    // as they are. The runs are looked at whole again when that is not so, and whenever the
+    // rows have doubled, so that the median interval keeps up.
+    bool inOrder = raw.settled > 0 && !out.time.empty() && raw.runGap > 0 &&
+                   n < 2 * raw.screenedAt &&
+                   (raw.strays.empty() || raw.strays.back() != raw.settled - 1);
+    for (std::size_t i = raw.settled; inOrder && i < n; ++i) {
+        const Millis step = time[i] - time[i - 1];
+        inOrder = step >= 0 && step <= raw.runGap && time[i] >= out.time.back();
+        if (inOrder)
+            append(i);
+    }
+    if (inOrder) {
+        raw.settled = n;
+        return;
+    }
+    const RunScreen screen = screenRuns(time);
+    raw.strays = screen.strays;
+    raw.runGap = screen.runGap;
+    raw.settled = raw.screenedAt = n;
+    std::vector<std::size_t> kept;
+    kept.reserve(n - raw.strays.size());
+    auto stray = raw.strays.begin();
+    raw.outOfOrder = 0;
+    Millis latest = std::numeric_limits<Millis>::min();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (stray != raw.strays.end() && *stray == i) {
+            ++stray;
+            continue;
+        }
+        kept.push_back(i);
+        if (time[i] < latest)
+            ++raw.outOfOrder;
+        latest = std::max(latest, time[i]);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](std::size_t a, std::size_t b) { return time[a] < time[b]; });
+    out = Series{raw.rows.address, {}, {}, {}, {}, {}, {}};
+    for (const std::size_t i : kept)
+        append(i);
+}
+
+const std::vector<Series>& LogParser::series() const {
+    settle();
+    return m_series;
+}
+
+std::size_t LogParser::rows() const {
+    settle();
+    std::size_t rows = 0;
+    for (const Series& s : m_series)
+        rows += s.size();
+    return rows;
+}
+
+std::size_t LogParser::outOfOrder() const {
+    settle();
+    std::size_t n = 0;
+    for (const RawSeries& raw : m_raw)
+        n += raw.outOfOrder;
+    return n;
+}
+
+std::vector<LeftOutRow> LogParser::leftOut() const {
+    settle();
+    std::vector<LeftOutRow> out = m_leftOut;
+    for (const RawSeries& raw : m_raw)
+        for (const std::size_t i : raw.strays)
+            out.push_back({raw.lines[i], raw.rows.address,
+                           writtenTime(raw.rows.time[i], raw.forms[i]),
+                           LeftOutRow::Why::AwayFromItsRun});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const LeftOutRow& a, const LeftOutRow& b) { return a.line < b.line; });
+    return out;
 }
 
 } // namespace ht2207k::trend

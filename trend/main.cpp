@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -40,6 +41,7 @@ struct Options {
     QStringList files;
     QString exportPath;
     QSize size{1600, 900};
+    QString title;  // of the export; empty: the files' names
     QString report; // "", "text" or "json"
     QString referenceFile;
     int referenceAddress = 0;
@@ -77,6 +79,10 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Size of the export (default 1600x900)."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption titleOption(
+        QStringLiteral("title"),
+        QStringLiteral("Title of the export (default: the names of the files)."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption reportOption(
         QStringLiteral("report"), QStringLiteral("Print the statistics as text or json and exit."),
         QStringLiteral("FORMAT"));
@@ -95,11 +101,17 @@ std::optional<Options> parse(const QStringList& arguments) {
         QStringLiteral("max-error"),
         QStringLiteral("Exit 6 when |reading - reference| is above, e.g. 0.5C,3RH."),
         QStringLiteral("LIMITS"));
+    const QCommandLineOption minCoverageOption(
+        QStringLiteral("min-coverage"),
+        QStringLiteral("How much of a series' time the reference must cover for --max-error to "
+                       "judge it (default 90)."),
+        QStringLiteral("PERCENT"));
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
-    parser.addOptions({exportOption, sizeOption, reportOption, referenceOption,
-                       referenceAddressOption, maxDriftOption, maxErrorOption, statusOption});
+    parser.addOptions({exportOption, sizeOption, titleOption, reportOption, referenceOption,
+                       referenceAddressOption, maxDriftOption, maxErrorOption, minCoverageOption,
+                       statusOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -121,6 +133,7 @@ std::optional<Options> parse(const QStringList& arguments) {
     Options options;
     options.files = parser.positionalArguments();
     options.exportPath = parser.value(exportOption);
+    options.title = parser.value(titleOption);
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
@@ -162,6 +175,13 @@ std::optional<Options> parse(const QStringList& arguments) {
                               .arg(option->names().first(), QString::fromStdString(error)));
         *bounds = *parsed;
         options.gated = true;
+    }
+    if (parser.isSet(minCoverageOption)) {
+        bool ok = false;
+        const double percent = parser.value(minCoverageOption).toDouble(&ok);
+        if (!ok || !(percent >= 0 && percent <= 100))
+            return refuse(QStringLiteral("--min-coverage takes a percentage, 0 to 100"));
+        options.gates.minCoverage = percent / 100;
     }
     if (parser.isSet(maxErrorOption) && options.referenceFile.isEmpty() &&
         options.referenceAddress == 0)
@@ -239,24 +259,25 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     for (const FinishedLog& log : logs)
         files.push_back({log.path, log.log.get()});
     const std::vector<SeriesReport> reports = analyse(files, reference);
-    const std::vector<std::string> violations = gateViolations(files, reports, options.gates);
+    const Verdict verdict = judge(reports, options.gates);
     if (options.report == QLatin1String("json"))
-        writeOut(jsonReport(files, reports, violations));
+        writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, violations));
+        writeOut(textReport(files, reports, verdict));
     else
-        for (const std::string& v : violations)
+        for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
-        if (!exportChart(files, options.exportPath, options.size, &error)) {
+        if (!exportChart({files, options.title, QDateTime::currentDateTime()}, options.exportPath,
+                         options.size, &error)) {
             std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
             return kExitFailed;
         }
     }
     if (status != kExitDone)
         return status;
-    return violations.empty() ? kExitDone : kExitBoundBroken;
+    return verdict.passed() ? kExitDone : kExitBoundBroken;
 }
 
 int runWindow(int argc, char* argv[], const QStringList& paths,

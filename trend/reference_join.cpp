@@ -30,8 +30,28 @@ ErrorStats errorStats(const std::vector<Millis>& time, const std::vector<double>
 
 } // namespace
 
+namespace {
+
+double coverageOf(const Series& series, IndexRange range, const std::vector<bool>& joined) {
+    if (range.size() == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    const Millis span = series.time[range.end - 1] - series.time[range.begin];
+    if (span <= 0)
+        return std::count(joined.begin(), joined.end(), true) / static_cast<double>(joined.size());
+    double covered = 0;
+    for (std::size_t k = 1; k < joined.size(); ++k)
+        covered +=
+            static_cast<double>(series.time[range.begin + k] - series.time[range.begin + k - 1]) *
+            (joined[k - 1] + joined[k]) / 2.0;
+    return covered / static_cast<double>(span);
+}
+
+} // namespace
+
 ReferenceStats joinReference(const Series& series, IndexRange range, const Series& reference) {
     ReferenceStats stats;
+    std::vector<bool> joined;
+    joined.reserve(range.size());
     std::vector<Millis> time;
     std::vector<double> temperatureErrors, humidityErrors;
     const std::vector<Millis>& ref = reference.time;
@@ -48,7 +68,8 @@ ReferenceStats joinReference(const Series& series, IndexRange range, const Serie
             nearest = after - 1;
             distance = t - *nearest;
         }
-        if (nearest == ref.end() || distance > kJoinWindowMs) {
+        joined.push_back(nearest != ref.end() && distance <= kJoinWindowMs);
+        if (!joined.back()) {
             ++stats.gaps;
             continue;
         }
@@ -58,6 +79,7 @@ ReferenceStats joinReference(const Series& series, IndexRange range, const Serie
         humidityErrors.push_back(series.humidity[i] - reference.humidity[j]);
     }
     stats.joined = time.size();
+    stats.coverage = coverageOf(series, range, joined);
     stats.temperature = errorStats(time, temperatureErrors);
     stats.humidity = errorStats(time, humidityErrors);
     return stats;

@@ -19,6 +19,11 @@ struct ErrorStats {
 struct ReferenceStats {
     std::size_t joined = 0; // readings with a reference row within the window
     std::size_t gaps = 0;   // readings without one: counted, never interpolated
+    // How much of the series' time the reference covers, 0 to 1: each interval between two
+    // readings counts by the share of its ends that are joined (one reading: 0 or 1). NaN
+    // without readings.
+    double coverage = 0;
+    bool referenceFound = true;
     ErrorStats temperature;
     ErrorStats humidity;
 };

@@ -1,6 +1,7 @@
 #include "trend/report.h"
 
 #include "schema/log_schema.h"
+#include "trend/number_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,8 @@ Json quantityJson(const QuantityStats& q) {
             {"max", q.max},
             {"std", q.std},
             {"drift_per_24h", q.driftPer24h},
+            {"drift_se_per_24h", q.driftSePer24h},
+            {"drift_reason", q.driftGap == DriftGap::None ? Json(nullptr) : Json(driftGapText(q))},
             {"settling_s", number(q.settlingSeconds)}};
 }
 
@@ -48,7 +51,59 @@ Json eventJson(const SensorEvent& e) {
             {"new", eventValue(e, e.after)}};
 }
 
-Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r) {
+const char* limitKey(Judgement::Limit limit) {
+    return limit == Judgement::Limit::MaxDrift ? "max_drift" : "max_error";
+}
+
+std::string quantityKey(Judgement::Quantity quantity) {
+    return std::string(quantity == Judgement::Quantity::Temperature ? schema::kTemperature
+                                                                    : schema::kHumidity);
+}
+
+std::string seriesName(const std::vector<LogFile>& files, const SeriesReport& report) {
+    return files[report.file].path + " address " + std::to_string(report.address);
+}
+
+const char* unitOf(Judgement::Quantity quantity) {
+    return quantity == Judgement::Quantity::Temperature ? "°C" : "%RH";
+}
+
+const char* whatOf(const Judgement& j) {
+    const bool t = j.quantity == Judgement::Quantity::Temperature;
+    if (j.limit == Judgement::Limit::MaxDrift)
+        return t ? "temperature drift per 24 h" : "humidity drift per 24 h";
+    return t ? "temperature error" : "humidity error";
+}
+
+Json judgementJson(const Judgement& j, const std::vector<SeriesReport>& reports,
+                   const Verdict& verdict) {
+    const bool judged = j.unjudged == Judgement::Unjudged::No;
+    return {{"limit", limitKey(j.limit)},
+            {"quantity", quantityKey(j.quantity)},
+            {"bound", j.bound},
+            {"judged", judged},
+            {"value", judged ? Json(j.value) : Json(nullptr)},
+            {"within", judged ? Json(j.within()) : Json(nullptr)},
+            {"text", judgementText(j, reports, verdict)}};
+}
+
+Json fileJson(const LogFile& file) {
+    Json leftOut = Json::array();
+    for (const LeftOutRow& row : file.log->leftOut())
+        leftOut.push_back({{"line", row.line},
+                           {"address", row.address},
+                           {"time", row.time},
+                           {"why", leftOutText(row.why)}});
+    return {{"path", file.path},
+            {"rows", file.log->rows()},
+            {"skipped", file.log->skipped()},
+            {"out_of_order", file.log->outOfOrder()},
+            {"left_out", leftOut}};
+}
+
+Json seriesJson(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
+                std::size_t index, const Verdict& verdict) {
+    const SeriesReport& r = reports[index];
     Json series = {{"file", files[r.file].path},
                    {"address", r.address},
                    {"is_reference", r.isReference},
@@ -57,11 +112,16 @@ Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r) {
     if (r.reference)
         series["reference"] = {{"joined", r.reference->joined},
                                {"gaps", r.reference->gaps},
+                               {"coverage_pct", r.reference->coverage * 100},
                                {schema::kTemperature, errorJson(r.reference->temperature)},
                                {schema::kHumidity, errorJson(r.reference->humidity)}};
     Json& events = series["events"] = Json::array();
     for (const SensorEvent& e : r.events)
         events.push_back(eventJson(e));
+    Json& gates = series["gates"] = Json::array();
+    for (const Judgement& j : verdict.judgements)
+        if (j.report == index)
+            gates.push_back(judgementJson(j, reports, verdict));
     return series;
 }
 
@@ -69,20 +129,17 @@ Json seriesJson(const std::vector<LogFile>& files, const SeriesReport& r) {
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value))
         return "—";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    // printf follows LC_NUMERIC; the report is the same on every desktop.
-    for (char& c : text)
-        if (c == ',')
-            c = '.';
-    return text;
+    return fixedText(value, decimals);
 }
 
 std::string quantityText(const char* name, const QuantityStats& q, int decimals) {
     return std::string("  ") + name + ": 计数 " + std::to_string(q.count) + "，平均 " +
            fixed(q.mean, decimals) + "，最小 " + fixed(q.min, decimals) + "，最大 " +
            fixed(q.max, decimals) + "，标准差 " + fixed(q.std, decimals + 1) + "，漂移/24h " +
-           fixed(q.driftPer24h, decimals + 1) + "，稳定时间 " +
+           fixed(q.driftPer24h, decimals + 1) +
+           (std::isfinite(q.driftSePer24h) ? " ± " + fixed(q.driftSePer24h, decimals + 2) : "") +
+           (q.driftGap == DriftGap::None ? std::string() : "（" + driftGapText(q) + "）") +
+           "，稳定时间 " +
            (q.settlingSeconds ? fixed(*q.settlingSeconds, 0) + " s" : std::string("未稳定")) + "\n";
 }
 
@@ -94,35 +151,129 @@ std::string errorText(const char* name, const ErrorStats& e, int decimals) {
 
 } // namespace
 
-std::string rowsText(std::size_t rows, std::size_t skipped) {
-    return "已读 " + std::to_string(rows) + " 行，跳过 " + std::to_string(skipped) + " 行";
+const char* leftOutText(LeftOutRow::Why why) {
+    switch (why) {
+    case LeftOutRow::Why::BeforeYear2000:
+        return "before 2000";
+    case LeftOutRow::Why::AfterTheFile:
+        return "more than a day after the file was last written";
+    case LeftOutRow::Why::AwayFromItsRun:
+        return "far in time from the rows around it";
+    }
+    return "";
+}
+
+std::string driftGapText(const QuantityStats& q) {
+    switch (q.driftGap) {
+    case DriftGap::None:
+        return {};
+    case DriftGap::TooFewReadings:
+        return "too few readings at distinct times";
+    case DriftGap::ShortSpan:
+        return "the readings span " + fixedText(q.spanSeconds, 0) + " s; a drift per 24 h needs " +
+               fixedText(kMinDriftSpan / 1000.0, 0) + " s or more";
+    }
+    return {};
+}
+
+std::string judgementText(const Judgement& j, const std::vector<SeriesReport>& reports,
+                          const Verdict& verdict) {
+    using U = Judgement::Unjudged;
+    const char* unit = unitOf(j.quantity);
+    const std::string limit = shortText(j.bound) + " " + unit;
+    const SeriesReport& report = reports[j.report];
+    switch (j.unjudged) {
+    case U::No:
+        return fixedText(j.value, 3) + " " + unit + (j.within() ? ", within " : ", beyond ") +
+               limit;
+    case U::IsTheReference:
+        return "not judged: it is the reference";
+    case U::TooFewReadings:
+        return "not judged: too few readings to judge against " + limit;
+    case U::ShortSpan: {
+        const QuantityStats& q = j.quantity == Judgement::Quantity::Temperature
+                                     ? report.stats.temperature
+                                     : report.stats.humidity;
+        return "not judged: its readings span " + fixedText(q.spanSeconds, 0) +
+               " s, and a drift per 24 h needs " + fixedText(kMinDriftSpan / 1000.0, 0) +
+               " s or more";
+    }
+    case U::NoReference:
+        return "not judged: the reference is in none of the files";
+    case U::LittleCoverage:
+        return "not judged: the reference covers " +
+               fixedText(report.reference->coverage * 100, 1) + " % of its time, under the " +
+               shortText(verdict.minCoverage * 100) + " % asked (--min-coverage)";
+    }
+    return {};
+}
+
+std::vector<std::string> violationTexts(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Verdict& verdict) {
+    std::vector<std::string> out;
+    if (verdict.nothingToJudge)
+        out.push_back("no readings to judge");
+    for (const Judgement& j : verdict.judgements)
+        if (j.fails())
+            out.push_back(seriesName(files, reports[j.report]) + " " + whatOf(j) + ": " +
+                          judgementText(j, reports, verdict));
+    for (const UnusedLimit& u : verdict.unused)
+        out.push_back(
+            std::string(u.limit == Judgement::Limit::MaxDrift ? "--max-drift " : "--max-error ") +
+            unitOf(u.quantity) + ": not judged: no series but the reference (" +
+            seriesName(files, reports[u.reference]) + ")");
+    return out;
+}
+
+std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
+                                        const std::vector<SeriesReport>& reports,
+                                        const Gates& gates) {
+    return violationTexts(files, reports, judge(reports, gates));
+}
+
+std::string rowsText(const LogParser& log) {
+    std::string text =
+        "已读 " + std::to_string(log.rows()) + " 行，跳过 " + std::to_string(log.skipped()) + " 行";
+    if (const std::size_t n = log.outOfOrder())
+        text += "，乱序 " + std::to_string(n) + " 行";
+    if (const std::size_t n = log.leftOut().size())
+        text += "，时间不可信 " + std::to_string(n) + " 行";
+    return text;
 }
 
 std::string jsonReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-                       const std::vector<std::string>& violations) {
-    Json report = {{"files", Json::array()}, {"series", Json::array()}, {"violations", violations}};
+                       const Verdict& verdict) {
+    Json report = {{"files", Json::array()},
+                   {"series", Json::array()},
+                   {"violations", violationTexts(files, reports, verdict)}};
     for (const LogFile& file : files)
-        report["files"].push_back(
-            {{"path", file.path}, {"rows", file.log->rows()}, {"skipped", file.log->skipped()}});
-    for (const SeriesReport& r : reports)
-        report["series"].push_back(seriesJson(files, r));
+        report["files"].push_back(fileJson(file));
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        report["series"].push_back(seriesJson(files, reports, i, verdict));
     // A path that is not UTF-8 (a file name is bytes) has U+FFFD where it is not.
     return report.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string textReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-                       const std::vector<std::string>& violations) {
+                       const Verdict& verdict) {
     std::string out;
-    for (const LogFile& file : files)
-        out += file.path + ": " + rowsText(file.log->rows(), file.log->skipped()) + "\n";
-    for (const SeriesReport& r : reports) {
+    for (const LogFile& file : files) {
+        out += file.path + ": " + rowsText(*file.log) + "\n";
+        for (const LeftOutRow& row : file.log->leftOut())
+            out += "  第 " + std::to_string(row.line) + " 行 地址 " + std::to_string(row.address) +
+                   " 时间 " + row.time + " 不计: " + leftOutText(row.why) + "\n";
+    }
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const SeriesReport& r = reports[i];
         out += files[r.file].path + " 地址 " + std::to_string(r.address) +
                (r.isReference ? "（参考）" : "") + "\n";
         out += quantityText("温度 (°C)", r.stats.temperature, 2);
         out += quantityText("湿度 (%RH)", r.stats.humidity, 2);
         if (r.reference) {
             out += "  参考: 已对齐 " + std::to_string(r.reference->joined) + "，缺口 " +
-                   std::to_string(r.reference->gaps) + "\n";
+                   std::to_string(r.reference->gaps) + "，覆盖 " +
+                   fixed(r.reference->coverage * 100, 1) + " %\n";
             out += errorText("温度 (°C)", r.reference->temperature, 2);
             out += errorText("湿度 (%RH)", r.reference->humidity, 2);
         }
@@ -130,8 +281,13 @@ std::string textReport(const std::vector<LogFile>& files, const std::vector<Seri
             out += "  事件 " + isoUtcTime(e.time) + " " + std::string(eventColumn(e.what)) + " " +
                    fixed(e.before, e.what == SensorEvent::What::Baud ? 0 : 2) + " → " +
                    fixed(e.after, e.what == SensorEvent::What::Baud ? 0 : 2) + "\n";
+        for (const Judgement& j : verdict.judgements)
+            if (j.report == i)
+                out += std::string("  限值 ") +
+                       (j.limit == Judgement::Limit::MaxDrift ? "--max-drift " : "--max-error ") +
+                       quantityKey(j.quantity) + ": " + judgementText(j, reports, verdict) + "\n";
     }
-    for (const std::string& v : violations)
+    for (const std::string& v : violationTexts(files, reports, verdict))
         out += "超出限值: " + v + "\n";
     return out;
 }

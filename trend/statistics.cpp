@@ -63,9 +63,39 @@ Moments moments(std::span<const Millis> time, std::span<const double> values) {
     return m;
 }
 
+namespace {
+
+Drift driftFrom(const Moments& m, std::span<const Millis> time) {
+    Drift drift{kNaN, kNaN, DriftGap::TooFewReadings, 0};
+    if (m.count == 0)
+        return drift;
+    drift.spanSeconds = static_cast<double>(time[m.count - 1] - time.front()) / 1000.0;
+    if (m.count < 2 || m.sxx <= 0)
+        return drift;
+    if (time[m.count - 1] - time.front() < kMinDriftSpan) {
+        drift.gap = DriftGap::ShortSpan;
+        return drift;
+    }
+    drift.gap = DriftGap::None;
+    const double slope = m.sxy / m.sxx;
+    drift.perDay = slope * kDayMs;
+    if (m.count > 2) {
+        // The residuals' variance over n - 2, and the slope's variance from it.
+        const double residuals = std::max(0.0, m.syy - slope * m.sxy);
+        drift.standardError =
+            std::sqrt(residuals / static_cast<double>(m.count - 2) / m.sxx) * kDayMs;
+    }
+    return drift;
+}
+
+} // namespace
+
+Drift driftOf(std::span<const Millis> time, std::span<const double> values) {
+    return driftFrom(moments(time, values), time);
+}
+
 double slopePer24h(std::span<const Millis> time, std::span<const double> values) {
-    const Moments m = moments(time, values);
-    return m.count >= 2 && m.sxx > 0 ? m.sxy / m.sxx * kDayMs : kNaN;
+    return driftOf(time, values).perDay;
 }
 
 QuantityStats quantityStats(std::span<const Millis> time, std::span<const double> values,
@@ -73,15 +103,19 @@ QuantityStats quantityStats(std::span<const Millis> time, std::span<const double
     QuantityStats stats;
     const Moments m = moments(time, values);
     stats.count = m.count;
+    const Drift drift = driftFrom(m, time);
+    stats.driftPer24h = drift.perDay;
+    stats.driftSePer24h = drift.standardError;
+    stats.driftGap = drift.gap;
+    stats.spanSeconds = drift.spanSeconds;
     if (m.count == 0) {
-        stats.mean = stats.min = stats.max = stats.std = stats.driftPer24h = kNaN;
+        stats.mean = stats.min = stats.max = stats.std = kNaN;
         return stats;
     }
     stats.mean = m.mean;
     stats.min = m.min;
     stats.max = m.max;
     stats.std = m.count > 1 ? std::sqrt(m.syy / static_cast<double>(m.count - 1)) : kNaN;
-    stats.driftPer24h = m.count >= 2 && m.sxx > 0 ? m.sxy / m.sxx * kDayMs : kNaN;
     stats.settlingSeconds = settling(time.first(m.count), values.first(m.count), settleBand);
     return stats;
 }

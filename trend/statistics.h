@@ -13,6 +13,28 @@ namespace ht2207k::trend {
 inline constexpr double kSettleBandC = 0.1;
 inline constexpr double kSettleBandRH = 0.5;
 
+// A drift per 24 h is worked out only from readings that span this long: over minutes, the
+// noise and the readings' last digit are most of the slope, and scaled to a day they read
+// as hundreds of degrees.
+inline constexpr Millis kMinDriftSpan = 3'600'000;
+
+// Why there is no drift.
+enum class DriftGap {
+    None,
+    TooFewReadings, // fewer than two at distinct times
+    ShortSpan,      // under kMinDriftSpan
+};
+
+// The least-squares slope of values against time, per 24 h, and its standard error; NaN
+// where there is none (the standard error also below three readings).
+struct Drift {
+    double perDay = 0;
+    double standardError = 0;
+    DriftGap gap = DriftGap::None;
+    double spanSeconds = 0; // from the first reading to the last
+};
+Drift driftOf(std::span<const Millis> time, std::span<const double> values);
+
 // One quantity of one series over a time range. NaN where the range has too few readings
 // (no reading: all of them; one reading: std and drift).
 struct QuantityStats {
@@ -20,8 +42,11 @@ struct QuantityStats {
     double mean = 0;
     double min = 0;
     double max = 0;
-    double std = 0;         // the sample standard deviation (n - 1)
-    double driftPer24h = 0; // the least-squares slope, in the quantity's unit per 24 h
+    double std = 0;           // the sample standard deviation (n - 1)
+    double driftPer24h = 0;   // the least-squares slope, in the quantity's unit per 24 h
+    double driftSePer24h = 0; // its standard error
+    DriftGap driftGap = DriftGap::None;
+    double spanSeconds = 0;
     // Seconds from the first reading to the first one after which every reading stays
     // within the band around the mean of the range's final hour; nothing when the last
     // reading is outside it (not settled).
@@ -39,7 +64,7 @@ struct Moments {
 };
 Moments moments(std::span<const Millis> time, std::span<const double> values);
 
-// The least-squares slope of the values against time, per 24 h; NaN below two distinct times.
+// driftOf's slope alone.
 double slopePer24h(std::span<const Millis> time, std::span<const double> values);
 
 struct SeriesStats {

@@ -1,5 +1,7 @@
 #include "trend/stats_table.h"
 
+#include "trend/report.h"
+
 #include <QFileInfo>
 #include <QHeaderView>
 
@@ -83,6 +85,11 @@ void StatsTable::showReports(const std::vector<LogFile>& files,
                     setItem(row, c, cell);
                 }
                 cell->setText(cells[c]);
+                // Why a drift is missing, or how sure it is.
+                if (c == 6)
+                    cell->setToolTip(q.stats.driftGap != DriftGap::None
+                                         ? QString::fromStdString(driftGapText(q.stats))
+                                         : tr("标准误差 %1").arg(value(q.stats.driftSePer24h, 4)));
                 if (c > 0)
                     cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }

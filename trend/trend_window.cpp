@@ -120,9 +120,7 @@ void TrendWindow::updateStatus() {
         else if (follower.log().kind() == LogKind::Other)
             text = tr("%1：不是 ht2207k-cli watch 的 CSV，也不是通讯记录").arg(name);
         else
-            text =
-                name + tr("：") +
-                QString::fromStdString(rowsText(follower.log().rows(), follower.log().skipped()));
+            text = name + tr("：") + QString::fromStdString(rowsText(follower.log()));
         if (m_status[i]->text() == text)
             continue;
         m_status[i]->setText(text);

@@ -5,6 +5,7 @@
 #include "ui_frmmain.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QMessageBox>
@@ -189,8 +190,14 @@ void frmMain::showIndicator(IndicatorState state) {
 }
 
 void frmMain::messageBox(const std::string& text, MessageIcon icon, const std::string& title) {
+    // The console's texts are Chinese, marked for the window's translation in the context
+    // "core"; without a translation installed they are shown as they are.
+    const auto translated = [](const std::string& chinese) {
+        return QCoreApplication::translate("core", chinese.c_str());
+    };
     QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    title.empty() ? windowTitle() : qs(title), qs(text), QMessageBox::Ok, this);
+                    title.empty() ? windowTitle() : translated(title), translated(text),
+                    QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The tool's command line through the program itself:
 #   commandline_test.sh HT2207K HT2207K_SIM VERSION
-# --help and --version answer on standard output with 0; an unknown option, a stray argument
-# and a log that cannot be opened say so on standard error with 2. All of these run without a
-# display, so they are settled before any window exists. With --log the tool starts, opens
-# the simulator as COM1 and writes the log's header. Stops exactly the processes it started.
+# --help and --version answer on standard output with 0; an unknown option, a stray argument,
+# a log that cannot be opened and an unknown language (--lang, HT2207K_LANG) say so on
+# standard error with 2. All of these run without a display, so they are settled before any
+# window exists. With --log the tool starts, opens the simulator as COM1 and writes the log's
+# header; with --lang en it starts in English. Stops exactly the processes it started.
 set -uo pipefail
 
 tool=$1
@@ -57,6 +58,14 @@ expect "a log on a device" 2 "" "/dev/full: cannot open the traffic log: it is a
 printf 'name,value\n' >"$work/other.csv"
 expect "a log that is another file" 2 "" "other\.csv: not a traffic log" --log "$work/other.csv"
 [ "$(cat "$work/other.csv")" = "name,value" ] || fail "the other file was changed"
+headless --help
+grep -qF -- '--lang <LANG>' <<<"$out" || fail "--help does not name --lang: $out"
+expect "an unknown --lang" 2 "" "^ht2207k: Unknown language 'fr' in --lang: use en or zh\.\$" \
+    --lang fr
+grep -qE "$usage" <<<"$err" || fail "an unknown --lang does not show the usage: $err"
+HT2207K_LANG=de_DE expect "an unknown HT2207K_LANG" 2 "" \
+    "^ht2207k: Unknown language 'de_DE' in HT2207K_LANG: use en or zh\.\$"
+HT2207K_LANG=fr expect "--help beside an unknown HT2207K_LANG" 0 "$usage" "" --help
 
 # --- with a log, against the simulator
 start_simulator "$simulator" "$work/com1"
@@ -71,5 +80,15 @@ if ! wait_for 30 holds $! "$pty"; then
 fi
 header='time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,humidity_offset_rh,baud'
 [ "$(cat "$log" 2>/dev/null)" = "$header" ] || fail "the log holds '$(cat "$log" 2>/dev/null)', not the header"
+
+# --lang wins over HT2207K_LANG, and the English translation is there to load.
+kill "${pids[-1]}" && wait "${pids[-1]}" 2>/dev/null
+HT2207K_LANG=fr HT2207K_COM1="$work/com1" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    "$tool" --lang en -platform offscreen >"$work/tool.log" 2>&1 &
+pids+=($!)
+if ! wait_for 30 holds $! "$pty"; then
+    cat "$work/tool.log" >&2
+    fail "the tool with --lang en did not start and open the simulator ($pty) as COM1"
+fi
 
 finish "command line"

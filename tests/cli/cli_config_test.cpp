@@ -4,6 +4,8 @@
 // the processes it started.
 
 #include "json_reading.h"
+#include "process_checks.h"
+#include "prometheus_sample.h"
 #include "sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -177,8 +179,19 @@ TEST_F(CliConfig, WaitForPortWaitsForADeviceThatAppearsLate) {
     const Finished without = cli({"-p", m_link, "watch", "-i", "50"}, kStartWait);
     EXPECT_EQ(without.status, 3) << without.err;
 
-    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50", "--wait-for-port"});
+    // The textfile tells when a cycle has found the port missing: the simulator comes after.
+    const fs::path textfile = m_dir / "line.prom";
+    ChildProcess watch(HT2207K_CLI_PATH, {"-p", m_link, "watch", "-i", "50", "--wait-for-port",
+                                          "--prometheus", textfile.string()});
     ASSERT_TRUE(watch.waitForError("; waiting for it", kStartWait)) << watch.err();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(textfile);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            return sampleValue(text, "ht2207k_requests_total", {{"outcome", "port_error"}})
+                       .value_or(0) >= 1;
+        },
+        kStartWait));
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
     watch.signal(SIGTERM);

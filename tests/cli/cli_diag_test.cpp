@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -28,7 +29,7 @@ using json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kStartWait = 10s;
-constexpr auto kRunWait = 120s;
+constexpr auto kRunWait = 240s; // 2000 requests at -t 50, each timeout heard out for another -t
 
 const char* const kOutcomes[] = {"ok",        "timeout",    "crc", "short", "wrong_address",
                                  "exception", "implausible"};
@@ -159,6 +160,130 @@ TEST_F(CliDiag, StrayBytesAreGarbageAndAnswersNearTheDefaultTimeoutAreSlow) {
         EXPECT_TRUE(codesOf(report).contains(c.finding)) << c.finding << ": " << run.out;
         m_sim.reset();
     }
+}
+
+// Each reply 150 ms after its request, -t 100: every request a timeout, its reply heard late
+// and drained, never taken for the next request's.
+TEST_F(CliDiag, AReplyAfterTheTimeoutIsALateTimeoutNotTheNextRequestsOk) {
+    ASSERT_TRUE(startSim({"--late", "150"}));
+    const Finished run = diag({"-t", "100", "-f", "json", "diag", "-n", "8"});
+    ASSERT_EQ(run.status, 6) << run.out << run.err;
+    const json report = reportOf(run);
+    EXPECT_EQ(report["outcomes"].value("ok", -1L), 0) << run.out;
+    EXPECT_EQ(report["outcomes"].value("timeout", -1L), 8) << run.out;
+    EXPECT_EQ(report.value("late_replies", -1L), 8) << run.out;
+    EXPECT_EQ(report["outcomes"].size(), 7u) << run.out;
+    EXPECT_EQ(codesOf(report), std::set<std::string>{"slow_turnaround"}) << run.out;
+    EXPECT_NE(findingText(report, "slow_turnaround").find("8 replies came after -t 100"),
+              std::string::npos)
+        << run.out;
+    // Room for the slowest late reply.
+    EXPECT_GE(report.value("recommended_timeout_ms", 0), 170) << run.out;
+    EXPECT_EQ(requestsSeen(), 8u);
+
+    // At that -t, the same line is healthy.
+    const Finished again = diag({"-t", std::to_string(report.value("recommended_timeout_ms", 0)),
+                                 "-f", "json", "diag", "-n", "4"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(reportOf(again).value("late_replies", -1L), 0) << again.out;
+}
+
+// --from-log refuses what is no traffic log with its reason and status 2, at once.
+TEST_F(CliDiag, FromLogRefusesWhatIsNoTrafficLog) {
+    const std::string header = "time,direction,bytes,temperature_c,humidity_rh,"
+                               "temperature_offset_c,humidity_offset_rh,baud\n";
+    const std::string request = "2026-12-31T10:15:02.125+01:00,TX,01 03 00 00 00 05 85 C9,,,,,\n";
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(m_dir / name, std::ios::binary) << text;
+        return (m_dir / name).string();
+    };
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = m_dir / "big.csv";
+    write("big.csv", header);
+    fs::resize_file(big, 2ull * 1024 * 1024 * 1024); // sparse: nothing on the disk
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {(m_dir / "missing.csv").string(), "no such file"},
+        {m_dir.string(), "a directory, not a regular file"},
+        {fifo.string(), "a FIFO, not a regular file"},
+        {big.string(), "larger than 1024 MiB"},
+        {write("empty.csv", ""), "empty, not a traffic log"},
+        {write("binary.csv", std::string("\x7F"
+                                         "ELF\x02\x01\x01\0\0\0\n\0\x03",
+                                         14)),
+         "not a traffic log"},
+        {write("cut.csv", header + request + request.substr(0, 40)), "line 3 is cut short"},
+        {write("odd.csv", header + "2026-12-31T10:15:02.125+01:00,TX,01 03 00 0,,,,,\n"),
+         "line 2: the bytes are not hex pairs"},
+        {write("time.csv", header + "yesterday,TX,01 03 00 00 00 05 85 C9,,,,,\n"),
+         "line 2: the time is no ISO 8601 time"},
+        {write("columns.csv", header + "2026-12-31T10:15:02.125+01:00,TX\n"),
+         "line 2 is no line of that log"},
+        {write("long.csv", header + std::string(100000, 'x') + "\n"), "line 2 is too long"},
+        {write("json.json", "{\"time\":\"2026-12-31T10:15:02.125+01:00\",\"kind\":\"request\","
+                            "\"bytes\":\"01 03\"}\n{\"time\":1}\n"),
+         "line 2 is no line of that log"},
+    };
+    for (const auto& c : cases) {
+        const Finished run =
+            runProgram(HT2207K_CLI_PATH, {"diag", "--from-log", c.path}, {}, kStartWait);
+        ASSERT_TRUE(run.status.has_value()) << c.path << ": it did not end";
+        EXPECT_EQ(*run.status, 2) << c.path << ": " << run.err;
+        EXPECT_NE(run.err.find("--from-log " + c.path + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.said << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.path;
+    }
+}
+
+// Two sensors in one log: -a chooses; without it diag asks for it.
+TEST_F(CliDiag, FromLogTakesTheAddressOfMinusA) {
+    std::string log = "time,direction,bytes,temperature_c,humidity_rh,temperature_offset_c,"
+                      "humidity_offset_rh,baud\n";
+    // Address 1's reply 25 ms after its read; address 2 never answers.
+    for (int i = 0; i < 5; ++i) {
+        const std::string at = "2026-12-31T10:15:0" + std::to_string(i);
+        log += at + ".000+01:00,TX,01 03 00 00 00 05 85 C9,,,,,\n";
+        log += at + ".025+01:00,RX,01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41,"
+                    "25.00,60.00,0.00,0.00,9600\n";
+        log += at + ".300+01:00,TX,02 03 00 00 00 05 85 FA,,,,,\n";
+    }
+    const std::string file = (m_dir / "two.csv").string();
+    std::ofstream(file) << log;
+    // diag --from-log on the file, after these global options.
+    const auto fromLog = [&file](std::vector<std::string> before) {
+        before.insert(before.end(), {"diag", "--from-log", file});
+        return runProgram(HT2207K_CLI_PATH, before, {}, kStartWait);
+    };
+    const Finished both = fromLog({});
+    EXPECT_EQ(both.status, 2) << both.err;
+    EXPECT_NE(both.err.find("holds reads of the addresses 1, 2: choose one with -a"),
+              std::string::npos)
+        << both.err;
+    const Finished one = fromLog({"-a", "1", "-b", "19200", "-f", "json"});
+    EXPECT_EQ(one.status, 0) << one.out << one.err;
+    const json report = reportOf(one);
+    EXPECT_EQ(report["outcomes"].value("ok", -1L), 5) << one.out;
+    EXPECT_EQ(report["rtt_ms"].value("p50", 0.0), 25.0) << one.out;
+    EXPECT_EQ(report.value("baud", 0), 19200) << one.out; // -b over the readings' rate
+    EXPECT_TRUE(codesOf(report).empty()) << one.out;
+    const Finished two = fromLog({"-a", "2", "-f", "json"});
+    EXPECT_EQ(two.status, 4) << two.out << two.err;
+    EXPECT_EQ(reportOf(two)["outcomes"].value("timeout", -1L), 5) << two.out;
+    // At -t 20 the 25 ms replies came late: timeouts, each a late reply, as on the line.
+    const Finished late = fromLog({"-a", "1", "-t", "20", "-f", "json"});
+    EXPECT_EQ(late.status, 6) << late.out << late.err;
+    const json lateReport = reportOf(late);
+    EXPECT_EQ(lateReport["outcomes"].value("timeout", -1L), 5) << late.out;
+    EXPECT_EQ(lateReport.value("late_replies", -1L), 5) << late.out;
+    EXPECT_EQ(codesOf(lateReport), std::set<std::string>{"slow_turnaround"}) << late.out;
+    // Room for the slowest late reply and 20 ms, at least the wire time and 20 ms.
+    EXPECT_EQ(lateReport.value("recommended_timeout_ms", 0), 50) << late.out;
+    const Finished none = fromLog({"-a", "3"});
+    EXPECT_EQ(none.status, 4) << none.err;
+    EXPECT_NE(none.err.find("holds no read of address 3"), std::string::npos) << none.err;
 }
 
 TEST_F(CliDiag, APortHeldByAWatchNamesTheWatchAndItsPid) {

@@ -310,6 +310,8 @@ std::vector<Worded> words() {
          "<- 01 83 02"},
         {"TraceLateDropped", traceText(TraceEvent(TraceEvent::LateDropped, {0xFF})),
          "<- late, dropped:  FF"},
+        {"TraceLateReply", traceText(TraceEvent(TraceEvent::LateReply, {0x01, 0x03})),
+         "<- after the timeout: 01 03"},
         {"TraceReadFailed", traceText(TraceEvent::readFailed(EIO)), "<- " + sys(EIO)},
         {"TracePortClosed", traceText(TraceEvent(TraceEvent::PortClosed)), "<- the port closed"},
         {"TraceNoReply", traceText(TraceEvent::timedOut(false, 500)), "<- no reply within 500 ms"},

@@ -8,6 +8,7 @@
 #include "json_reading.h"
 #include "loopback_server.h"
 #include "process_checks.h"
+#include "prometheus_sample.h"
 #include "scripted_sensor.h"
 #include "serial/port_lock.h"
 #include "test_folder.h"
@@ -1109,19 +1110,6 @@ TEST_F(GatewayOnPty, TwoHostsOrTwoPrefixesKeepTheirOwnConfigsAndStateTopics) {
             EXPECT_EQ(countOf(everything->out(), topic), readings[i]) << everything->out();
         }
     }
-}
-
-// The labels of a Prometheus sample line: name{a="1",b="x"} value.
-std::map<std::string, std::string> sampleLabels(const std::string& line) {
-    std::map<std::string, std::string> labels;
-    const std::size_t open = line.find('{'), close = line.rfind('}');
-    if (open == std::string::npos || close == std::string::npos)
-        return labels;
-    const std::regex label(R"re(([a-zA-Z_][a-zA-Z0-9_]*)="((?:[^"\\]|\\.)*)")re");
-    const std::string inside = line.substr(open + 1, close - open - 1);
-    for (std::sregex_iterator m(inside.begin(), inside.end(), label), end; m != end; ++m)
-        labels[(*m)[1]] = (*m)[2];
-    return labels;
 }
 
 TEST_F(GatewayOnPty, TheLinesNameShowsInTopicsTheTextfileAndTheInfluxTag) {

@@ -277,4 +277,41 @@ TEST(Monitor, OutputFileTakesTheRowsAndKeepsOneHeader) {
         << text;
 }
 
+// monitor's -o file, csv and json, of a watch that the simulator drops replies to: diag
+// --from-log counts the reads and the replies as the simulator says it served them.
+TEST(Monitor, DiagFromItsFileCountsTheReadsAndTheDroppedReplies) {
+    for (const char* format : {"csv", "json"}) {
+        BusWithTap bus;
+        ASSERT_EQ(bus.start({"--address", "1", "--steady", "--drop", "0.3"}), "");
+        const std::string file = (bus.folder.path() / (std::string("bus.") + format)).string();
+        const auto monitor = startMonitor(bus.tap, {"-o", file}, HT2207K_CLI_PATH, {"-f", format});
+        ASSERT_TRUE(monitor);
+        runProgram(HT2207K_CLI_PATH,
+                   {"-p", bus.link, "-t", "100", "-r", "0", "watch", "-n", "40", "-i", "0"});
+        bus.sim->signal(SIGTERM);
+        ASSERT_EQ(bus.sim->waitExit(kRunWait), 0) << bus.sim->err();
+        // The tap's other end closed: the monitor has written every frame.
+        monitor->waitExit(kRunWait);
+        std::smatch m;
+        const std::string said = bus.sim->err();
+        ASSERT_TRUE(
+            std::regex_search(said, m, std::regex(R"(dropped (\d+) replies of (\d+) requests)")))
+            << said;
+        const long dropped = std::stol(m[1]);
+        const long requests = std::stol(m[2]);
+        EXPECT_GT(requests, dropped);
+        const Finished run =
+            runProgram(HT2207K_CLI_PATH, {"-t", "100", "-f", "json", "diag", "--from-log", file},
+                       {}, kRunWait);
+        ASSERT_TRUE(run.status.has_value()) << run.err;
+        EXPECT_EQ(*run.status, dropped > 0 ? 6 : 0) << format << ": " << run.err;
+        const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << run.out;
+        EXPECT_EQ(report.value("requests", -1L), requests) << format << ": " << run.out;
+        EXPECT_EQ(report["outcomes"].value("ok", -1L), requests - dropped)
+            << format << ": " << run.out;
+        EXPECT_EQ(report["outcomes"].value("timeout", -1L), dropped) << format << ": " << run.out;
+    }
+}
+
 } // namespace

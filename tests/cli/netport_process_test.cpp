@@ -10,6 +10,7 @@
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -188,6 +189,33 @@ TEST_F(NetworkLine, Rfc2217CarriesIacBothWaysAndTracesOnlyTheData) {
     ASSERT_EQ(bytes.size(), 15u) << received[0];
     EXPECT_EQ(bytes[7], 0xFF) << received[0];
     EXPECT_EQ(bytes[8], 0xFF) << received[0];
+}
+
+// diag over both kinds: every read answered, a healthy line, and no word of a USB adapter's
+// latency timer, a lock or a device's permissions, which a server's port has none of.
+TEST_F(NetworkLine, DiagCountsTheReadsWithoutThePortsOwnFindings) {
+    for (const LineCase& c : kLines) {
+        const std::string url = c.telnet ? telnetUrl() : rawUrl();
+        // A sysfs tree with a slow adapter of the URL's last part: no device of the server's.
+        const fs::path sys = m_dir.path() / "sys";
+        const fs::path device = sys / "class" / "tty" / url.substr(url.rfind('/') + 1) / "device";
+        fs::create_directories(device);
+        std::ofstream(device / "latency_timer") << "16\n";
+        const Finished run =
+            runProgram(HT2207K_CLI_PATH,
+                       {"-p", url, "-b", c.baud, "-t", "300", "-f", "json", "diag", "-n", "20"},
+                       {"HT2207K_TEST_SYSFS_ROOT=" + sys.string()}, kRunWait);
+        ASSERT_TRUE(run.status.has_value()) << c.name;
+        EXPECT_EQ(*run.status, 0) << c.name << ": " << run.out << run.err;
+        EXPECT_EQ(run.err, "") << c.name;
+        const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << c.name << ": " << run.out;
+        EXPECT_EQ(report["outcomes"].value("ok", -1L), 20) << c.name << ": " << run.out;
+        EXPECT_EQ(report.value("baud", 0), std::stoi(c.baud)) << c.name;
+        EXPECT_EQ(report.value("late_replies", -1L), 0) << c.name;
+        EXPECT_EQ(report.value("findings", nlohmann::json()), nlohmann::json::array())
+            << c.name << ": " << run.out;
+    }
 }
 
 TEST_F(NetworkLine, ARefusedServerIsAPortThatDoesNotOpen) {

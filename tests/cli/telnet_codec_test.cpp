@@ -1,7 +1,7 @@
 // The Telnet side of an RFC 2217 port: 0xFF in data both ways, the server's commands taken out
 // of the stream wherever they fall, however the reads split them, and its options answered.
 
-#include "line/telnet_codec.h"
+#include "serial/telnet_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using ht2207k::line::TelnetCodec;
+using ht2207k::serial::TelnetCodec;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240,

@@ -17,19 +17,6 @@ constexpr int kWait = 10000; // ms; a bound, not a pace
 const QString kPortClosed = "打开串口出错，请确定串口是否已被占用";
 const QString kStartupRead = "01 03 00 00 00 05 85 C9 ";
 
-QString lampOnTop(RunningTool& tool) {
-    return tool.control("Picture2")->childAt(30, 8)->objectName();
-}
-
-// As the user choosing an entry of the baud list.
-void chooseBaud(RunningTool& tool, const QString& baud) {
-    auto* bauds = tool.control<QComboBox>("Combo2");
-    const int index = bauds->findText(baud);
-    QVERIFY(index >= 0);
-    bauds->setCurrentIndex(index);
-    emit bauds->activated(index);
-}
-
 } // namespace
 
 class EndToEndTest : public QObject {
@@ -52,7 +39,7 @@ private slots:
         QCOMPARE(tool.text("txtValue_3"), QString("0.00"));
         QCOMPARE(tool.text("txtCommand"), kStartupRead);
         QCOMPARE(tool.text("txtState").size(), 15 * 3);
-        QCOMPARE(lampOnTop(tool), QString("imgConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
         QCOMPARE(tool.count("lblCounter"), 1);
         QCOMPARE(tool.count("lblErrCounter"), 1);
     }
@@ -92,9 +79,9 @@ private slots:
         QCOMPARE(tool.count("lblErrCounter"), 1); // the write's echo only
         QCOMPARE(tool.text("txtState"), QString());
         QCOMPARE(tool.text("txtValue_4"), QString("0"));
-        QCOMPARE(lampOnTop(tool), QString("ImgYellow"));
+        QCOMPARE(tool.lampOnTop(), QString("ImgYellow"));
 
-        chooseBaud(tool, "19200");
+        tool.chooseBaud("19200");
         QVERIFY(tool.link.portOpen());
         tool.press("comDoOnce");
         QTRY_COMPARE_WITH_TIMEOUT(tool.text("txtValue_4"), QString("19200"), kWait);
@@ -145,7 +132,7 @@ private slots:
         QCOMPARE(tool.count("lblErrCounter"), reads + 1);
         for (int n = 0; n < atTicks.size(); ++n)
             QCOMPARE(atTicks[n], qMakePair(n + 2, n + 1));
-        QCOMPARE(lampOnTop(tool), QString("imgConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
     }
 
     void aSensorVanishingWhilePollingLeavesTheToolRunningAndTheNextReadReportsIt() {
@@ -165,7 +152,7 @@ private slots:
 
         tool.press("comDoOnce");
         QCOMPARE(boxes.texts(), (QStringList{kPortClosed, kPortClosed}));
-        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
         QVERIFY(tool.window.isVisible());
     }
 };

@@ -5,7 +5,11 @@
 #include "runningtool.h"
 #include "sensoroncom1.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +77,15 @@ QString shownValues(RunningTool& tool) {
     for (int i = 0; i < 5; ++i)
         values << tool.text(qPrintable(QString("txtValue_%1").arg(i)));
     return values.join(',');
+}
+
+// How long ago the last request in the log went out, in ms.
+qint64 lastSentAgo(const QStringList& lines) {
+    const QStringList sent = withDirection(lines, "TX");
+    if (sent.isEmpty())
+        return 0;
+    const QDateTime at = QDateTime::fromString(sent.last().section(',', 0, 0), Qt::ISODateWithMs);
+    return at.isValid() ? at.msecsTo(QDateTime::currentDateTime()) : 0;
 }
 
 } // namespace
@@ -170,6 +183,45 @@ private slots:
         for (qsizetype i = 1; i < all.size(); ++i)
             QVERIFY2(all[i - 1].section(',', 0, 0) <= all[i].section(',', 0, 0),
                      qPrintable(all[i]));
+    }
+
+    // ht2207k-cli diag --from-log reads the window's log as it reads the line: as many reads,
+    // and as many replies, as the window counted, the dropped ones timeouts.
+    void diagFromTheLogCountsWhatTheWindowCounted() {
+        SensorOnCom1 com1;
+        QVERIFY(com1.sensor.start({"--drop", "0.3"}));
+        Logged logged;
+        QVERIFY(logged.open());
+        RunningTool tool(&logged.log);
+        startPolling(tool);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.count("lblCounter") >= 30, 4 * kWait);
+        tool.press("cmdStopOnce");
+        // Every read counted is in the log, and the last one's reply has had its time.
+        QTRY_VERIFY_WITH_TIMEOUT(logged.lines().size() == 1 + (tool.count("lblCounter") - 1) +
+                                                              (tool.count("lblErrCounter") - 1) &&
+                                     lastSentAgo(logged.lines()) > 1000,
+                                 kWait);
+        const int sent = tool.count("lblCounter") - 1;
+        const int received = tool.count("lblErrCounter") - 1;
+        QVERIFY2(received < sent, "the simulator dropped no reply");
+
+        QProcess diag;
+        diag.start(QStringLiteral(HT2207K_CLI_PATH),
+                   {"-t", "250", "-f", "json", "diag", "--from-log", logged.path});
+        QVERIFY(diag.waitForFinished(kWait));
+        const QByteArray err = diag.readAllStandardError();
+        QCOMPARE(diag.exitCode(), 6); // lossy
+        QVERIFY2(err.isEmpty(), err.constData());
+        const QJsonObject report = QJsonDocument::fromJson(diag.readAllStandardOutput()).object();
+        const QJsonObject outcomes = report["outcomes"].toObject();
+        QCOMPARE(report["requests"].toInt(-1), sent);
+        QCOMPARE(outcomes["ok"].toInt(-1), received);
+        QCOMPARE(outcomes["timeout"].toInt(-1), sent - received);
+        for (const char* other : {"crc", "short", "wrong_address", "exception", "implausible"})
+            QCOMPARE(outcomes[other].toInt(-1), 0);
+        QCOMPARE(report["late_replies"].toInt(-1), 0);
+        QCOMPARE(report["baud"].toInt(), 9600); // the rate the readings show
+        QCOMPARE(tool.count("lblCounter") - 1, sent);
     }
 };
 

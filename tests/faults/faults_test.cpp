@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(tool.count("lblErrCounter"), 1);
         QCOMPARE(tool.text("txtValue_0"), QString("0"));
         QCOMPARE(tool.text("txtState"), QString());
-        QCOMPARE(lampOnTop(tool), QString("ImgYellow"));
+        QCOMPARE(tool.lampOnTop(), QString("ImgYellow"));
         QVERIFY(tool.link.bytesWaiting() < 15);
         expectResponsive(tool, loop);
     }
@@ -170,7 +170,7 @@ private slots:
 
         tool->press("cmdCom");
         QVERIFY(tool->link.portOpen());
-        QCOMPARE(lampOnTop(*tool), QString("imgConnected"));
+        QCOMPARE(tool->lampOnTop(), QString("imgConnected"));
         // The open button leaves polling held back; the cycle button permits it again.
         tool->press("cmdOneM");
         QTRY_COMPARE_WITH_TIMEOUT(tool->text("txtValue_0"), QString("30.00"), kWait);
@@ -182,10 +182,6 @@ private:
     static void poll(RunningTool& tool, int intervalMs = 50) {
         tool.type("txtTimerSet", QString::number(intervalMs));
         tool.press("cmdOneM");
-    }
-
-    static QString lampOnTop(RunningTool& tool) {
-        return tool.control("Picture2")->childAt(30, 8)->objectName();
     }
 
     static void expectResponsive(RunningTool& tool, const LoopWatch& loop) {

@@ -137,6 +137,7 @@ compgen -G "$root/usr/share/icons/hicolor/*/apps/$(entry Icon).*" >/dev/null ||
     fail "the menu entry's icon '$(entry Icon)' is not in the package"
 grep -qE '^Categories=(.*;)?Utility;' "$desktop" || fail "the menu entry is not under Utility"
 grep -qE '^Name\[en\]=.+' "$desktop" || fail "the menu entry has no English name"
+grep -qE '^Comment\[en\]=.+' "$desktop" || fail "the menu entry has no English comment"
 
 # --- the documents: every page renders without a complaint from groff and man finds the
 # tool's by name; the changelog's latest entry is this version
@@ -196,6 +197,14 @@ if need appstreamcli; then
         fail "appstreamcli rejects the metainfo: $(cat "$work/appstream.log")"
 fi
 grep -qF "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+# The window speaks English on request, and the software centre says so in English.
+python3 - "$metainfo" <<'PY' || fail "the metainfo has no name and summary with xml:lang=\"en\""
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+lang = "{http://www.w3.org/XML/1998/namespace}lang"
+sys.exit(0 if all(any(e.get(lang) == "en" and (e.text or "").strip() for e in root.findall(tag))
+                  for tag in ("name", "summary")) else 1)
+PY
 grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $app_id.desktop"

@@ -7,6 +7,7 @@
 #include "ui/consolewiring.h"
 #include "ui/frmmain.h"
 #include "ui/trafficlogging.h"
+#include "ui/windowlanguage.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +24,10 @@ using namespace ht2207k::core;
 // The tool as app/ builds it, in the test's process: the real window, the real link and the
 // console between them, started as the program starts; with a traffic log, as --log starts it.
 struct RunningTool {
+    // The language as the program chooses it without --lang (HT2207K_LANG), before the window
+    // takes its texts.
+    bool languageUsed =
+        useWindowLanguage(chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese));
     QtSerialLink link;
     std::unique_ptr<LoggedLink> logged;
     frmMain window;
@@ -54,6 +59,16 @@ struct RunningTool {
         ports->setCurrentIndex(index);
         emit ports->activated(index);
     }
+    // As the user choosing an entry of the baud list.
+    void chooseBaud(const QString& baud) {
+        auto* bauds = control<QComboBox>("Combo2");
+        const int index = bauds->findText(baud);
+        QVERIFY(index >= 0);
+        bauds->setCurrentIndex(index);
+        emit bauds->activated(index);
+    }
+    // Which of the three stacked lamps is in front.
+    QString lampOnTop() { return control("Picture2")->childAt(30, 8)->objectName(); }
     // The port list's tooltip of an entry, as the list shows it when it opens.
     QString portTip(int index) {
         auto* ports = control<QComboBox>("Combo1");

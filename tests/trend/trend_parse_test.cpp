@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -59,6 +61,15 @@ TEST(IsoTime, TheLogsTimesWithTheirOffsets) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseIsoTime(c.text), c.millis) << c.text;
+    // A time is written again as it was, for the report to name a row by it.
+    for (const char* text :
+         {"2026-12-31T10:15:02.125+01:00", "2026-12-31T04:45:02.125-04:30", "2026-12-31 09:15:02",
+          "1970-01-01T00:00:00.5Z", "2026-12-31T09:15:02,125000Z", "9999-12-31T23:59:59Z"}) {
+        TimeForm form;
+        const std::optional<Millis> millis = parseIsoTime(text, &form);
+        ASSERT_TRUE(millis) << text;
+        EXPECT_EQ(writtenTime(*millis, form), text);
+    }
     EXPECT_EQ(isoUtcTime(1'798'708'502'125), "2026-12-31T09:15:02.125Z");
     EXPECT_EQ(isoUtcTime(-1), "1969-12-31T23:59:59.999Z");
     EXPECT_EQ(isoUtcTime(1'709'164'800'000), "2024-02-29T00:00:00.000Z");
@@ -133,6 +144,52 @@ TEST(WatchCsv, AFileReadInPiecesOfAnySizeReadsTheSame) {
         ASSERT_EQ(log.series().size(), 2u) << piece;
         EXPECT_DOUBLE_EQ(log.series()[0].temperature[1], 25.5) << piece;
     }
+}
+
+// A log followed as it grows, looked at after every row, ends as the same log read whole:
+// its rows sorted, the out-of-order ones counted, the stray ones left out, whatever was made
+// of the rows while they came.
+TEST(WatchCsv, AFollowedLogSettlesAsTheLogReadWhole) {
+    std::string text = kWatchHeader;
+    const auto add = [&](const char* time, double temperature) {
+        text += std::string(time) + ",1," + std::to_string(temperature) + ",50.00,0,0,9600\n";
+    };
+    char time[40];
+    for (int i = 0; i < 40; ++i) {
+        std::snprintf(time, sizeof time, "2026-12-31T10:%02d:00Z", i);
+        add(time, 20 + i * 0.01);
+        if (i == 20)
+            add("2025-06-01T00:00:00Z", 99); // a stray, between two rows a minute apart
+    }
+    // Started again with its clock 30 minutes back, then on past where it was.
+    for (int i = 10; i < 50; ++i) {
+        std::snprintf(time, sizeof time, "2026-12-31T%02d:%02d:30Z", 10 + i / 60, i % 60);
+        add(time, 30 + i * 0.01);
+    }
+    const LogParser whole = parsed(text);
+    ASSERT_EQ(whole.series().size(), 1u);
+    EXPECT_EQ(whole.rows(), 80u);
+    EXPECT_EQ(whole.outOfOrder(), 29u); // 10:10:30 to 10:38:30 came after 10:39:00
+    ASSERT_EQ(whole.leftOut().size(), 1u);
+    EXPECT_EQ(whole.leftOut()[0].line, 23u);
+    EXPECT_EQ(whole.leftOut()[0].time, "2025-06-01T00:00:00Z");
+    EXPECT_EQ(whole.leftOut()[0].why, LeftOutRow::Why::AwayFromItsRun);
+    EXPECT_TRUE(std::is_sorted(whole.series()[0].time.begin(), whole.series()[0].time.end()));
+
+    LogParser following;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at) + 1;
+        following.feed(std::string_view(text).substr(at, end - at));
+        at = end;
+        for (const Series& series : following.series())
+            ASSERT_TRUE(std::is_sorted(series.time.begin(), series.time.end())) << at;
+    }
+    following.finish();
+    EXPECT_EQ(following.series()[0].time, whole.series()[0].time);
+    EXPECT_EQ(following.series()[0].temperature, whole.series()[0].temperature);
+    EXPECT_EQ(following.outOfOrder(), whole.outOfOrder());
+    ASSERT_EQ(following.leftOut().size(), 1u);
+    EXPECT_EQ(following.leftOut()[0].line, 23u);
 }
 
 TEST(WatchCsv, ALineLongerThanTheLimitIsSkippedAndCountedInPiecesOfAnySize) {

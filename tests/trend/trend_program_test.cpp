@@ -39,9 +39,8 @@ namespace fs = std::filesystem;
 constexpr auto kRunWait = 60s;
 const std::vector<std::string> kOffscreen{"QT_QPA_PLATFORM=offscreen"};
 
-// The curves' colours: the first address's temperature and humidity.
-const QColor kTemperatureColor(0xd6, 0x27, 0x28);
-const QColor kHumidityColor(0x1f, 0x77, 0xb4);
+// The first address's colour, of both its curves (the humidity dashed).
+const QColor kFirstAddressColor(0xd6, 0x27, 0x28);
 
 std::string stamp(int minute, int second = 0) {
     // From 2026-12-30T18:00 +01:00, a minute a row.
@@ -141,8 +140,7 @@ TEST_F(TrendProgram, ThePngHasTheAskedSizeAndBothCurves) {
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), width);
         EXPECT_EQ(image.height(), height);
-        EXPECT_GT(pixelsOf(image, kTemperatureColor), 500) << size;
-        EXPECT_GT(pixelsOf(image, kHumidityColor), 500) << size;
+        EXPECT_GT(pixelsOf(image, kFirstAddressColor), 1000) << size;
     }
 }
 
@@ -250,10 +248,15 @@ TEST_F(TrendProgram, LimitsGiveExitSixWhenASeriesBreaksOne) {
             const Finished run = trend(args);
             EXPECT_EQ(run.status, c.status)
                 << c.limits[0] << " " << c.limits[1] << " " << format << ": " << run.out << run.err;
-            const bool told = run.out.find("beyond") != std::string::npos ||
-                              run.err.find("beyond") != std::string::npos ||
-                              run.out.find("too few readings") != std::string::npos ||
-                              run.err.find("too few readings") != std::string::npos;
+            // Each report says per series what was judged; what broke the test is said as a
+            // violation, in each format its own way.
+            const bool told =
+                run.err.find("ht2207k-trend: beyond the limit: ") != std::string::npos ||
+                run.out.find("超出限值: ") != std::string::npos ||
+                (std::string_view(format) == "json" &&
+                 !QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["violations"]
+                      .toArray()
+                      .isEmpty());
             EXPECT_EQ(told, c.status == 6) << run.out << run.err;
             if (*format) {
                 EXPECT_EQ(run.err, "") << "a report says it all on standard output";

@@ -4,6 +4,7 @@
 #include "trend/bounds.h"
 #include "trend/decimate.h"
 #include "trend/events.h"
+#include "trend/line_breaks.h"
 #include "trend/reference_join.h"
 #include "trend/report.h"
 #include "trend/statistics.h"
@@ -86,7 +87,7 @@ TEST(Drift, ASteadySeriesHasNoneAndOneReadingHasNoValue) {
 }
 
 TEST(Statistics, CountMeanMinMaxAndSampleStd) {
-    const std::vector<Millis> time{0, 1000, 2000, 3000};
+    const std::vector<Millis> time{0, 3'600'000, 7'200'000, 10'800'000};
     const std::vector<double> values{2, 4, 4, 6};
     const QuantityStats q = quantityStats(time, values, 0.1);
     EXPECT_EQ(q.count, 4u);
@@ -94,8 +95,10 @@ TEST(Statistics, CountMeanMinMaxAndSampleStd) {
     EXPECT_DOUBLE_EQ(q.min, 2);
     EXPECT_DOUBLE_EQ(q.max, 6);
     EXPECT_DOUBLE_EQ(q.std, std::sqrt(8.0 / 3));
-    // Least squares through (0, 2), (1, 4), (2, 4), (3, 6): 1.2 per second.
-    EXPECT_NEAR(q.driftPer24h, 86400.0 * 1.2, 1e-6);
+    // Least squares through (0, 2), (1, 4), (2, 4), (3, 6): 1.2 an hour; the residuals -0.2,
+    // 0.6, -0.6, 0.2 give the slope a standard error of sqrt(0.8 / 2 / 5) an hour.
+    EXPECT_NEAR(q.driftPer24h, 24 * 1.2, 1e-9);
+    EXPECT_NEAR(q.driftSePer24h, 24 * std::sqrt(0.8 / 2 / 5), 1e-9);
 }
 
 TEST(Statistics, TheRangeInViewIsWhatCounts) {
@@ -253,6 +256,40 @@ TEST(Decimation, AGrowingRangeGivesWhatAFullPassGives) {
               minMaxDecimate(time, values, {0, time.size()}, first, last - 1, 300));
 }
 
+TEST(LineBreaks, AGapOfMoreThanThreeMedianIntervalsBreaksTheLine) {
+    // A row every 10 s, then gaps of 30 s (three intervals: not a break), 31 s and 10 min.
+    const std::vector<Millis> time{0,      10'000,  20'000,  50'000, 60'000,
+                                   91'000, 101'000, 701'000, 711'000};
+    EXPECT_EQ(medianInterval(time), 10'000);
+    std::vector<std::size_t> breaks;
+    appendLineBreaks(time, 0, kGapIntervals * medianInterval(time), breaks);
+    EXPECT_EQ(breaks, (std::vector<std::size_t>{5, 7}));
+    // Rows of one time, and a single row, have no interval to go by: no break.
+    EXPECT_EQ(medianInterval(std::vector<Millis>{5, 5, 5}), 0);
+    EXPECT_EQ(medianInterval(std::vector<Millis>{5}), 0);
+    breaks.clear();
+    appendLineBreaks(std::vector<Millis>{5, 5, 9'000}, 0, 0, breaks);
+    EXPECT_TRUE(breaks.empty());
+}
+
+TEST(LineBreaks, AGrowingSeriesGivesWhatAFullPassGives) {
+    // A row a second with a minute's gap every 500 rows, given a row at a time; then a file
+    // started anew.
+    std::vector<Millis> time;
+    LineBreaks kept;
+    Millis t = 0;
+    for (int i = 0; i < 3000; ++i) {
+        t += i % 500 == 499 ? 60'000 : 1'000;
+        time.push_back(t);
+        std::vector<std::size_t> full;
+        appendLineBreaks(time, 0, kGapIntervals * medianInterval(time), full);
+        ASSERT_EQ(kept.update(time), full) << "after row " << i;
+    }
+    EXPECT_EQ(kept.update(time).size(), 6u);
+    const std::vector<Millis> anew{1'000'000, 1'001'000, 1'002'000, 1'100'000};
+    EXPECT_EQ(kept.update(anew), (std::vector<std::size_t>{3}));
+}
+
 TEST(Events, OffsetAndBaudChangesWithTheirOldAndNewValues) {
     Series s = makeSeries(
         6, kMinute, [](double) { return 25.0; }, [](double) { return 50.0; });
@@ -324,7 +361,7 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
     ASSERT_TRUE(reports[0].reference);
     EXPECT_EQ(reports[0].reference->joined, 0u);
     EXPECT_EQ(reports[0].reference->gaps, 1u);
-    const std::string json = jsonReport(files, reports, gateViolations(files, reports, {}));
+    const std::string json = jsonReport(files, reports, judge(reports, {}));
     ASSERT_TRUE(json.ends_with("}\n")) << json;
     const nlohmann::ordered_json report = nlohmann::ordered_json::parse(json);
     using Json = nlohmann::ordered_json;
@@ -332,8 +369,11 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
     for (const auto& [key, value] : report.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"files", "series", "violations"}));
-    EXPECT_EQ(report["files"][0],
-              (Json{{"path", "a \"quoted\" name.csv"}, {"rows", 1}, {"skipped", 0}}));
+    EXPECT_EQ(report["files"][0], (Json{{"path", "a \"quoted\" name.csv"},
+                                        {"rows", 1},
+                                        {"skipped", 0},
+                                        {"out_of_order", 0},
+                                        {"left_out", Json::array()}}));
     const Json& series = report["series"][0];
     EXPECT_EQ(series["file"], "a \"quoted\" name.csv");
     EXPECT_EQ(series["address"], 1);
@@ -344,9 +384,12 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
                                              {"max", 25.25},
                                              {"std", nullptr},
                                              {"drift_per_24h", nullptr},
+                                             {"drift_se_per_24h", nullptr},
+                                             {"drift_reason", "too few readings at distinct times"},
                                              {"settling_s", 0}}));
     EXPECT_EQ(series["reference"], (Json{{"joined", 0},
                                          {"gaps", 1},
+                                         {"coverage_pct", 0.0},
                                          {"temperature_c",
                                           {{"mean_error", nullptr},
                                            {"max_abs_error", nullptr},
@@ -356,6 +399,7 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
                                            {"max_abs_error", nullptr},
                                            {"error_drift_per_24h", nullptr}}}}));
     EXPECT_EQ(series["events"], Json::array());
+    EXPECT_EQ(series["gates"], Json::array());
     EXPECT_EQ(report["series"][1]["is_reference"], true);
     EXPECT_FALSE(report["series"][1].contains("reference")) << "none for the reference itself";
     EXPECT_EQ(report["violations"], Json::array());
@@ -366,8 +410,13 @@ TEST(Report, ValuesThatCannotBeHadAreNullAndTheReferenceGapsAreCounted) {
     gates.maxError.humidity = 3;
     const std::vector<std::string> broken = gateViolations(files, reports, gates);
     ASSERT_EQ(broken.size(), 2u);
-    EXPECT_NE(broken[0].find("temperature drift per 24 h: too few readings"), std::string::npos);
-    EXPECT_NE(broken[1].find("humidity error: too few readings"), std::string::npos);
+    EXPECT_NE(broken[0].find("temperature drift per 24 h: not judged: too few readings"),
+              std::string::npos)
+        << broken[0];
+    // Its one reading has no reference row within 30 s: none of its time is covered.
+    EXPECT_NE(broken[1].find("humidity error: not judged: the reference covers 0.0 % of its time"),
+              std::string::npos)
+        << broken[1];
 }
 
 } // namespace

@@ -1,18 +1,22 @@
 // The trend's window in the test's process on the offscreen platform: a growing file is
 // followed from where it was read, the status line tells rows read and skipped and is what
-// accessibility reads, and the statistics cover the time in view.
+// accessibility reads, the statistics cover the time in view, a gap breaks the lines but not
+// the legend, and the time axis keeps its ticks few over any span.
 
+#include "trend/time_ticks.h"
 #include "trend/trend_chart.h"
 #include "trend/trend_window.h"
 
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 using namespace ht2207k::trend;
 
@@ -51,6 +55,8 @@ private slots:
     void waitsForAMissingFileAndReadsAStartedAgainOneFromItsStart();
     void theStatisticsCoverTheTimeInView();
     void everyTextHasAnAccessibleName();
+    void aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve();
+    void aViewOverDecadesHasAFewTicksOnWholeDays();
 };
 
 void TrendWindowTest::followsAGrowingFileFromWhereItWasRead() {
@@ -114,27 +120,36 @@ void TrendWindowTest::waitsForAMissingFileAndReadsAStartedAgainOneFromItsStart()
 
 void TrendWindowTest::theStatisticsCoverTheTimeInView() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("two-hours.csv"));
+    const QString path = dir.filePath(QStringLiteral("four-hours.csv"));
     QByteArray text = kHeader;
-    for (int minute = 0; minute < 120; ++minute)
-        text += row(minute, minute < 60 ? 20.0 : 30.0);
+    for (int minute = 0; minute < 240; ++minute)
+        text += row(minute, minute < 120 ? 20.0 : 30.0);
     append(path, text);
     TrendWindow window({path}, std::nullopt);
     window.readFinished();
     auto* table = window.findChild<QTableWidget*>();
     QVERIFY(table);
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("120"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("240"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("25.00"));
 
-    // Zoomed to the second hour, as a drag on the chart does.
-    auto* axis =
-        qobject_cast<QDateTimeAxis*>(window.chart()->chart()->axes(Qt::Horizontal).first());
+    // Zoomed to the last two hours, as a drag on the chart does.
+    // The time axis counts milliseconds since the epoch.
+    auto* axis = qobject_cast<QValueAxis*>(window.chart()->chart()->axes(Qt::Horizontal).first());
     QVERIFY(axis);
-    axis->setRange(QDateTime::fromString(QStringLiteral("2026-12-31T11:00:00+01:00"), Qt::ISODate),
-                   QDateTime::fromString(QStringLiteral("2026-12-31T11:59:00+01:00"), Qt::ISODate));
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
+    const auto at = [](const char* text) {
+        return static_cast<qreal>(
+            QDateTime::fromString(QLatin1String(text), Qt::ISODate).toMSecsSinceEpoch());
+    };
+    axis->setRange(at("2026-12-31T12:00:00+01:00"), at("2026-12-31T13:59:00+01:00"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("120"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("30.00"));
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("0.000"));
+    // Under an hour in view has no drift per 24 h.
+    axis->setRange(at("2026-12-31T13:00:00+01:00"), at("2026-12-31T13:59:00+01:00"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("60"));
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("\u2014"));
+    QCOMPARE(table->item(0, 6)->toolTip(),
+             QStringLiteral("the readings span 3540 s; a drift per 24 h needs 3600 s or more"));
 }
 
 void TrendWindowTest::everyTextHasAnAccessibleName() {
@@ -149,6 +164,67 @@ void TrendWindowTest::everyTextHasAnAccessibleName() {
     QCOMPARE(label->accessibleDescription(), label->text());
     QVERIFY(!window.chart()->accessibleName().isEmpty());
     QVERIFY(!window.findChild<QTableWidget*>()->accessibleName().isEmpty());
+}
+
+void TrendWindowTest::aGapBreaksTheLineAndTheLegendKeepsAnEntryACurve() {
+    // A row a minute for an hour, none for the next, and an hour more.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gap.csv"));
+    QByteArray text = kHeader;
+    for (int minute = 0; minute < 180; ++minute)
+        if (minute < 60 || minute >= 120)
+            text += row(minute);
+    append(path, text);
+    TrendWindow window({path}, std::nullopt);
+    // Laid out, so that the chart has its pixel columns to decimate to.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.readFinished();
+
+    // Each quantity's line is two stretches, neither crossing the hour without rows.
+    QChart* chart = window.chart()->chart();
+    const QDateTime gapFirst =
+        QDateTime::fromString(QStringLiteral("2026-12-31T10:59:00+01:00"), Qt::ISODate);
+    const QDateTime gapLast =
+        QDateTime::fromString(QStringLiteral("2026-12-31T12:00:00+01:00"), Qt::ISODate);
+    int stretches = 0;
+    for (QAbstractSeries* abstract : chart->series()) {
+        auto* series = qobject_cast<QLineSeries*>(abstract);
+        QVERIFY(series);
+        const QList<QPointF> points = series->points();
+        if (points.isEmpty())
+            continue;
+        ++stretches;
+        const bool before = points.last().x() <= gapFirst.toMSecsSinceEpoch();
+        const bool after = points.first().x() >= gapLast.toMSecsSinceEpoch();
+        QVERIFY2(before || after, qPrintable(series->name()));
+    }
+    QCOMPARE(stretches, 4);
+    QCOMPARE(window.chart()->pointCount(), 240);
+    // And the legend names each curve once (once it has laid itself out).
+    auto shownNames = [chart] {
+        QStringList names;
+        for (QLegendMarker* marker : chart->legend()->markers())
+            if (marker->isVisible())
+                names << marker->label();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        shownNames(), (QStringList{QStringLiteral("地址 1 温度"), QStringLiteral("地址 1 湿度")}),
+        kWait);
+}
+
+void TrendWindowTest::aViewOverDecadesHasAFewTicksOnWholeDays() {
+    // A log whose clock was wrong: from 1975 to 2026.
+    const Millis first = QDateTime(QDate(1975, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    const Millis last = QDateTime(QDate(2026, 12, 31), QTime(0, 0)).toMSecsSinceEpoch();
+    const std::vector<TimeTick> ticks = timeTicks(first, last, 10);
+    QVERIFY(ticks.size() >= 2);
+    QVERIFY2(ticks.size() <= 10, qPrintable(QString::number(ticks.size())));
+    for (const TimeTick& tick : ticks) {
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(tick.time).time(), QTime(0, 0));
+        QCOMPARE(tick.text, QDateTime::fromMSecsSinceEpoch(tick.time).toString("yyyy-MM-dd"));
+    }
 }
 
 QTEST_MAIN(TrendWindowTest)

@@ -15,11 +15,6 @@ constexpr int kWait = 5000; // ms; a bound, not a pace
 
 const QString kPortClosed = "打开串口出错，请确定串口是否已被占用";
 
-// Which of the three stacked lamps is in front.
-QString lampOnTop(RunningTool& tool) {
-    return tool.control("Picture2")->childAt(30, 8)->objectName();
-}
-
 } // namespace
 
 class ConsoleTest : public QObject {
@@ -47,7 +42,7 @@ private slots:
         QCOMPARE(tool.text("txtDataLength"), QString("5"));
         QVERIFY(tool.link.portOpen());
         QCOMPARE(m_sensor->baudRate(), 9600);
-        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
 
         ports->showPopup();
         QCOMPARE(ports->itemData(0, Qt::ToolTipRole).toString(), m_sensor->path());
@@ -60,7 +55,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_sensor->received(), QByteArray::fromHex("010300000005 85C9"),
                                   kWait);
         QCOMPARE(tool.text("txtCommand"), QString("01 03 00 00 00 05 85 C9 "));
-        QCOMPARE(lampOnTop(tool), QString("ImgYellow"));
+        QCOMPARE(tool.lampOnTop(), QString("ImgYellow"));
 
         m_sensor->write(QByteArray::fromHex("01030A09C41770000AFFF62580F466"));
         QTRY_COMPARE_WITH_TIMEOUT(tool.text("txtValue_4"), QString("9600"), kWait);
@@ -69,7 +64,7 @@ private slots:
         QCOMPARE(tool.text("txtValue_2"), QString("0.10"));
         QCOMPARE(tool.text("txtValue_3"), QString("-0.10"));
         QCOMPARE(tool.text("txtState"), QString(" 01 03 0A 09 C4 17 70 00 0A FF F6 25 80 F4 66"));
-        QCOMPARE(lampOnTop(tool), QString("imgConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgConnected"));
     }
 
     void aReplyArrivingWhileAMessageIsOpenIsShownWhenItCloses() {
@@ -106,7 +101,7 @@ private slots:
         tool.press("cmdOneM");
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 6, kWait);
         QCOMPARE(watcher.texts(), QStringList{kPortClosed});
-        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
     }
 
     void ticksWhileAMessageIsOpenCollapseIntoOne() {
@@ -146,7 +141,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= ticksAfterBox + 3, kWait);
         QCOMPARE(watcher.texts(), QStringList{kPortClosed});
         QVERIFY(tool.window.isVisible());
-        QCOMPARE(lampOnTop(tool), QString("imgNotConnected"));
+        QCOMPARE(tool.lampOnTop(), QString("imgNotConnected"));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "boxwatcher.h"
+#include "text_room.h"
 #include "ui/frmmain.h"
+#include "ui/windowlanguage.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -161,6 +163,12 @@ class FrmMainTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The language as the program chooses it: Chinese, with nothing installed, unless --lang
+    // or HT2207K_LANG asks for another, whatever the desktop's locale.
+    void initTestCase() {
+        QVERIFY(useWindowLanguage(
+            chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese)));
+    }
     void init() {
         m_window = std::make_unique<frmMain>();
         m_window->show();
@@ -277,17 +285,9 @@ private slots:
         for (auto* label : m_window->findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 check(label, label->text(), label->contentsRect().width());
-        for (auto* button : m_window->findChildren<QPushButton*>()) {
-            if (!button->isVisible())
-                continue;
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            check(button, button->text(),
-                  button->style()
-                      ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
-                      .width());
-        }
+        for (auto* button : m_window->findChildren<QPushButton*>())
+            if (button->isVisible())
+                check(button, button->text(), captionRoom(button));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
     }
 

@@ -1,9 +1,9 @@
-#include "line/net_address.h"
+#include "serial/net_address.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace ht2207k::line {
+namespace ht2207k::serial {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::optional<NetAddress> netAddress(std::string_view port) {
     return address;
 }
 
-} // namespace ht2207k::line
+} // namespace ht2207k::serial

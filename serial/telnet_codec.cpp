@@ -1,6 +1,6 @@
-#include "line/telnet_codec.h"
+#include "serial/telnet_codec.h"
 
-namespace ht2207k::line {
+namespace ht2207k::serial {
 
 namespace {
 
@@ -184,4 +184,4 @@ void TelnetCodec::subnegotiation() {
         m_acks |= 1u << (code - kServerOffset - kSetBaudrate);
 }
 
-} // namespace ht2207k::line
+} // namespace ht2207k::serial

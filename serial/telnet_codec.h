@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace ht2207k::line {
+namespace ht2207k::serial {
 
 // The client's side of Telnet (RFC 854/855) with COM port control (RFC 2217), as a value fed
 // with the server's bytes: it takes the commands out of the stream, answers the options
@@ -49,4 +49,4 @@ private:
     unsigned m_acks = 0; // a bit for each setting the server confirmed
 };
 
-} // namespace ht2207k::line
+} // namespace ht2207k::serial

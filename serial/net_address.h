@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace ht2207k::line {
+namespace ht2207k::serial {
 
 // A line on an Ethernet serial server, as -p names it: tcp://HOST:PORT carries the RTU bytes
 // as they are (the server's own line settings hold), rfc2217://HOST:PORT speaks Telnet with
@@ -22,4 +22,4 @@ bool isNetworkPort(std::string_view port);
 // The address in `port`; nullopt when it is no network line or has no HOST:PORT after it.
 std::optional<NetAddress> netAddress(std::string_view port);
 
-} // namespace ht2207k::line
+} // namespace ht2207k::serial
