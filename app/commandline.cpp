@@ -22,6 +22,16 @@ const QCommandLineOption
          QStringLiteral("Append every frame sent and every block received to the CSV file FILE "
                         "(created when missing), with the values the window shows for a read."),
          QStringLiteral("FILE"));
+const QCommandLineOption
+    kAudit(QStringLiteral("audit"),
+           QStringLiteral("Append a JSON line for every parameter written (设置, Set) to FILE "
+                          "(created when missing): who wrote what to which sensor, what it "
+                          "held before and what its reply gave back."),
+           QStringLiteral("FILE"));
+const QCommandLineOption
+    kOperator(QStringLiteral("operator"),
+              QStringLiteral("Who writes, in the audit trail's lines; default the login name."),
+              QStringLiteral("NAME"));
 const QCommandLineOption kLang(QStringLiteral("lang"),
                                QStringLiteral("The window's language: en (English) or zh "
                                               "(Chinese, the default; also zh_CN)."),
@@ -66,7 +76,7 @@ void describe(QCommandLineParser& parser) {
                        "reading and setting the sensor over RS-485 (Modbus RTU)."));
     // Qt's own options are single-dash words (-platform); -h stays the short help.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kHelp, kVersion, kLog, kLang});
+    parser.addOptions({kHelp, kVersion, kLog, kAudit, kOperator, kLang});
     parser.addOptions(qtOptions());
 }
 
@@ -99,6 +109,7 @@ QString usageText() {
                           "taken as\nin every Qt program.\n"
                           "\nExamples:\n"
                           "  ht2207k --log ~/sensor-traffic.csv\n"
+                          "  ht2207k --audit ~/sensor-writes.jsonl --operator \"A. Tech\"\n"
                           "  HT2207K_COM1=/tmp/com1 ht2207k\n"
                           "  ht2207k --lang en\n"
                           "\nSee man ht2207k for more.\n");
@@ -131,8 +142,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         line.answer = usageText();
     else if (parser.isSet(kVersion))
         line.answer = QLatin1String(kProgram) + QStringLiteral(" " HT2207K_VERSION "\n");
-    else if (parser.isSet(kLog))
+    if (!line.answer && parser.isSet(kLog))
         line.logPath = parser.value(kLog);
+    if (!line.answer && parser.isSet(kAudit))
+        line.auditPath = parser.value(kAudit);
+    if (parser.isSet(kOperator))
+        line.operatorName = parser.value(kOperator);
     line.qtArguments = qtArgumentsOf(parser, arguments.value(0, QLatin1String(kProgram)));
     return line;
 }

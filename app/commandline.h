@@ -11,6 +11,9 @@
 struct CommandLine {
     // The traffic log's path, when --log was given.
     std::optional<QString> logPath;
+    // The audit trail's path, when --audit was given, and --operator's name.
+    std::optional<QString> auditPath;
+    std::optional<QString> operatorName;
     // The window's language: --lang's, else HT2207K_LANG's, else Chinese.
     WindowLanguage language = WindowLanguage::Chinese;
     // --help or --version: this text goes to standard output and the program ends with 0.

@@ -1,7 +1,10 @@
 #include "app/commandline.h"
+#include "serial/audit_trail.h"
+#include "serial/audited_link.h"
 #include "serial/loggedlink.h"
 #include "serial/qtseriallink.h"
 #include "serial/trafficlog.h"
+#include "serial/trafficlog_text.h"
 #include "ui/consoledispatcher.h"
 #include "ui/consolewiring.h"
 #include "ui/frmmain.h"
@@ -9,6 +12,7 @@
 #include "ui/windowlanguage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 
 #include <memory>
@@ -34,6 +38,17 @@ int main(int argc, char* argv[]) {
         tell(QStringLiteral("ht2207k: %1\n").arg(error), true);
         return 2;
     }
+    AuditTrail audit;
+    if (commandLine.auditPath) {
+        const FileError refused =
+            audit.open(QFile::encodeName(*commandLine.auditPath).toStdString());
+        if (!refused.ok()) {
+            tell(
+                QStringLiteral("ht2207k: %1\n").arg(auditOpenText(*commandLine.auditPath, refused)),
+                true);
+            return 2;
+        }
+    }
 
     // Qt sees its own options only; a log path such as "-style" never reaches it.
     std::vector<QByteArray> qtStrings;
@@ -56,8 +71,19 @@ int main(int argc, char* argv[]) {
     QtSerialLink link;
     // With --log the console talks to the line through the log; the link itself is the same.
     const auto logged = commandLine.logPath ? std::make_unique<LoggedLink>(link, log) : nullptr;
+    SerialLink& line = logged ? static_cast<SerialLink&>(*logged) : link;
+    // With --audit it talks through the audit too, outermost: every write it sends passes.
+    const auto audited =
+        commandLine.auditPath
+            ? std::make_unique<AuditedLink>(
+                  line, audit, "ht2207k",
+                  commandLine.operatorName ? commandLine.operatorName->toStdString() : loginName(),
+                  [path = *commandLine.auditPath](int error) {
+                      tell(auditWriteText(path, error) + QLatin1Char('\n'), true);
+                  })
+            : nullptr;
     frmMain window;
-    ConsoleDispatcher console(window, logged ? static_cast<SerialLink&>(*logged) : link);
+    ConsoleDispatcher console(window, audited ? static_cast<SerialLink&>(*audited) : line);
     connectConsole(window, link, console);
     if (logged)
         logRepliesAsShown(console, window, *logged);

@@ -1,15 +1,19 @@
 #include "cli/commands.h"
 
 #include "cli/calibration.h"
+#include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "cli/write_audit.h"
 #include "modbus/hundredths_text.h"
+#include "outputs/calibration_record.h"
 #include "outputs/calibration_report.h"
 #include "outputs/reading_output.h"
 
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -31,6 +35,7 @@ enum class Written { No, Sent, Confirmed };
 struct Quantity : CalibrationFigures {
     Written written = Written::No;  // the new offset
     Written restored = Written::No; // the old one, written back
+    bool judged = false;            // the samples after the new offset were taken
 
     std::uint16_t reg() const { return humidity ? kRegHumidityOffset : kRegTemperatureOffset; }
     const char* name() const { return humidity ? "humidity" : "temperature"; }
@@ -70,8 +75,17 @@ int offsetIn(const SensorReading& r, const Quantity& q) {
 class Calibration {
 public:
     Calibration(const GlobalOptions& options, int samples, SensorLine& line,
-                std::vector<Quantity>& quantities)
-        : m_options(options), m_samples(samples), m_line(line), m_quantities(quantities) {}
+                std::vector<Quantity>& quantities, WriteAudit& audit)
+        : m_options(options), m_samples(samples), m_line(line), m_quantities(quantities),
+          m_audit(audit) {}
+
+    // What the sensor was last read to hold once the old offsets went back, or by readHeld.
+    const std::optional<SensorReading>& held() const { return m_held; }
+    // One more reading of what the sensor holds, for the record; a second stop cuts it short.
+    void readHeld() {
+        clearStops();
+        m_held = read();
+    }
 
     // N readings a second apart; nothing after saying why, or on a stop.
     std::optional<Samples> sample(const char* phase) {
@@ -99,7 +113,7 @@ public:
         m_progress.show("calibrate: writing the offsets");
         for (Quantity& q : m_quantities) {
             bool stopped = false;
-            q.written = write(q, q.offsetAfter, stopped);
+            q.written = write(q, q.offsetAfter, toHundredthsRegister(q.offsetBefore), stopped);
             if (q.written != Written::Confirmed)
                 return false;
         }
@@ -124,16 +138,24 @@ public:
     }
 
 private:
+    // Every reading is a read back of the writes before it, for the audit.
     std::optional<SensorReading> read() {
-        return readSensor(m_line, m_options.address, m_options.retries);
+        std::optional<SensorReading> r = readSensor(m_line, m_options.address, m_options.retries);
+        if (r)
+            m_audit.readBack(*r);
+        return r;
     }
 
     // Writes one offset; how far it got. Says why when it failed, not when a stop ended it.
-    Written write(const Quantity& q, int offset, bool& stopped) {
+    // `before` is what the register held, for the audit.
+    Written write(const Quantity& q, int offset, std::optional<std::uint16_t> before,
+                  bool& stopped) {
         const Outcome outcome =
             ask(m_line, writeFrame(m_options.address, q.reg(), toHundredthsRegister(offset)),
                 m_options.retries);
         stopped = outcome.stopped;
+        if (outcome.sent)
+            m_audit.wrote(q.reg(), before, toHundredthsRegister(offset));
         if (outcome.ok())
             return Written::Confirmed;
         if (!stopped)
@@ -150,7 +172,12 @@ private:
         for (Quantity& q : m_quantities) {
             if (q.written == Written::No)
                 continue;
-            q.restored = write(q, q.offsetBefore, stopped);
+            // The new offset, once the sensor confirmed it; not known after an unanswered write.
+            const std::optional<std::uint16_t> before =
+                q.written == Written::Confirmed
+                    ? std::optional<std::uint16_t>(toHundredthsRegister(q.offsetAfter))
+                    : std::nullopt;
+            q.restored = write(q, q.offsetBefore, before, stopped);
             if (stopped || q.restored != Written::Confirmed)
                 break;
         }
@@ -162,6 +189,7 @@ private:
     bool readOldBack() {
         m_progress.show("calibrate: reading the old offsets back");
         const std::optional<SensorReading> check = read();
+        m_held = check;
         m_progress.clear();
         if (!check) {
             reportUncertain(stopRequested() ? "stopped again while reading the offsets back"
@@ -222,6 +250,8 @@ private:
     int m_samples;
     SensorLine& m_line;
     std::vector<Quantity>& m_quantities;
+    WriteAudit& m_audit;
+    std::optional<SensorReading> m_held;
     ProgressLine m_progress;
 };
 
@@ -234,11 +264,15 @@ std::vector<Quantity> quantitiesOf(const CalibrateOptions& calibrate) {
     return quantities;
 }
 
-// The new offset from the samples before; false after saying why it is out of range.
-bool planOffset(Quantity& q, const Samples& before) {
+// What the samples before found.
+void noteBefore(Quantity& q, const Samples& before) {
     q.averageBefore = averageHundredths(before.of(q));
     q.deviationBefore = deviationHundredths(before.of(q));
     q.offsetBefore = offsetIn(before.first, q);
+}
+
+// The new offset from the samples before; false after saying why it is out of range.
+bool planOffset(Quantity& q) {
     const std::optional<int> offset =
         calibratedOffset(q.offsetBefore, q.reference, q.averageBefore);
     if (!offset) {
@@ -287,6 +321,7 @@ bool judgeOffset(Quantity& q, const Samples& after, int samples) {
     q.averageAfter = averageHundredths(after.of(q));
     q.deviationAfter = deviationHundredths(after.of(q));
     q.tolerance = noiseTolerance(q.deviationBefore, q.deviationAfter, samples);
+    q.judged = true;
     if (const int held = offsetIn(after.first, q); held != q.offsetAfter) {
         printError(std::string("the ") + q.name() + " offset reads " + q.text(held) +
                    " after writing " + q.text(q.offsetAfter));
@@ -339,20 +374,23 @@ void printResults(const GlobalOptions& options, const std::vector<Quantity>& qua
             calibrationCsvHeader());
 }
 
-} // namespace
+// How far a run got, for --record.
+struct RunState {
+    bool sampledBefore = false;
+    bool kept = false; // the new offsets stayed in
+};
 
-int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate) {
-    std::vector<Quantity> quantities = quantitiesOf(calibrate);
-    SensorLine line;
-    if (const int status = openSensorLine(options, line); status != kExitDone)
-        return status;
-    Calibration calibration(options, calibrate.samples, line, quantities);
-
+// The run on an open line; its exit status.
+int calibrateOn(const GlobalOptions& options, const CalibrateOptions& calibrate,
+                std::vector<Quantity>& quantities, Calibration& calibration, RunState& run) {
     const std::optional<Samples> before = calibration.sample("before");
     if (!before)
         return stopRequested() ? stoppedStatus("nothing was written") : kExitNoReply;
+    run.sampledBefore = true;
     for (Quantity& q : quantities)
-        if (!planOffset(q, *before))
+        noteBefore(q, *before);
+    for (Quantity& q : quantities)
+        if (!planOffset(q))
             return kExitUsage;
 
     if (const std::optional<int> status = writeOffsets(calibration, quantities))
@@ -362,10 +400,120 @@ int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate
         return abandonedAfterWriting(calibration);
 
     const bool applied = judgeOffsets(quantities, *after, calibrate.samples);
+    run.kept = applied;
     if (!applied && !calibration.restore() && stopRequested())
         return stopExitStatus();
     printResults(options, quantities, applied);
     return applied ? kExitDone : kExitNotApplied;
+}
+
+// One quantity's part of the record: `held` what the sensor was read to hold at the end.
+RecordedQuantity recorded(const Quantity& q, const RunState& run,
+                          const std::optional<SensorReading>& held) {
+    RecordedQuantity r;
+    if (run.sampledBefore) {
+        r.offsetBefore = q.offsetBefore;
+        r.readingBefore = q.averageBefore;
+    }
+    if (q.judged) {
+        r.change = q.averageAfter - q.averageBefore;
+        r.tolerance = q.tolerance;
+    }
+    if (run.kept) {
+        r.offsetAfter = q.offsetAfter;
+        r.readingAfter = q.averageAfter;
+        r.result = q.verdict() == StepVerdict::Moved ? RecordedQuantity::Moved
+                                                     : RecordedQuantity::WithinNoise;
+    } else if (held) {
+        r.offsetAfter = offsetIn(*held, q);
+        r.readingAfter = q.humidity ? held->humidityHundredths : held->temperatureHundredths;
+        const bool old = *r.offsetAfter == q.offsetBefore || !run.sampledBefore;
+        r.result = !old                       ? RecordedQuantity::Uncertain
+                   : q.written == Written::No ? RecordedQuantity::Unchanged
+                                              : RecordedQuantity::Restored;
+    } else {
+        r.result =
+            q.written == Written::No ? RecordedQuantity::Unchanged : RecordedQuantity::Uncertain;
+    }
+    return r;
+}
+
+// --record's file: the line of the run, whatever its outcome.
+class RunRecord {
+public:
+    RunRecord(const GlobalOptions& options, const CalibrateOptions& calibrate)
+        : m_options(options), m_calibrate(calibrate) {}
+
+    // Opens --record's file; false after saying why it cannot take the lines.
+    bool open() {
+        if (m_calibrate.record.empty())
+            return true;
+        const serial::FileError refused = m_file.open(m_calibrate.record, isRecordFile);
+        if (refused.ok())
+            return true;
+        printError(
+            appendFileErrorText("--record", m_calibrate.record, "calibration records", refused));
+        return false;
+    }
+
+    bool wanted() const { return m_file.isOpen(); }
+
+    void write(const std::vector<Quantity>& quantities, const RunState& run,
+               const std::optional<SensorReading>& held) {
+        if (!m_file.isOpen())
+            return;
+        CalibrationRecord r;
+        r.time = std::chrono::system_clock::now();
+        r.port = m_options.port;
+        r.address = m_options.address;
+        r.operatorName = operatorOf(m_options);
+        r.referenceName = m_calibrate.referenceName;
+        r.referenceTemperature = m_calibrate.temperature;
+        r.referenceHumidity = m_calibrate.humidity;
+        r.samples = m_calibrate.samples;
+        for (const Quantity& q : quantities)
+            (q.humidity ? r.humidity : r.temperature) = recorded(q, run, held);
+        r.afterReadBack = run.kept || held.has_value();
+        r.stoppedBy = stopSignalNumber() != 0 ? stopSignalName() : "";
+        if (!m_file.append(recordLine(r), true))
+            printError(appendLossText("--record", m_calibrate.record, errno));
+    }
+
+private:
+    const GlobalOptions& m_options;
+    const CalibrateOptions& m_calibrate;
+    serial::RowFile m_file;
+};
+
+bool nothingWritten(const std::vector<Quantity>& quantities) {
+    for (const Quantity& q : quantities)
+        if (q.written != Written::No)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int runCalibrate(const GlobalOptions& options, const CalibrateOptions& calibrate) {
+    RunRecord record(options, calibrate);
+    WriteAudit audit(options, "ht2207k-cli calibrate");
+    if (!record.open() || !audit.open())
+        return kExitUsage;
+    std::vector<Quantity> quantities = quantitiesOf(calibrate);
+    RunState run;
+    SensorLine line;
+    if (const int status = openSensorLine(options, line); status != kExitDone) {
+        record.write(quantities, run, std::nullopt);
+        return status;
+    }
+    Calibration calibration(options, calibrate.samples, line, quantities, audit);
+    const int status = calibrateOn(options, calibrate, quantities, calibration, run);
+    // A run that wrote nothing reads what the sensor holds once more for its record.
+    if (record.wanted() && !run.kept && !calibration.held() && nothingWritten(quantities))
+        calibration.readHeld();
+    audit.flush();
+    record.write(quantities, run, calibration.held());
+    return status;
 }
 
 } // namespace ht2207k::cli

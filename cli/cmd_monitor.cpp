@@ -60,7 +60,12 @@ std::chrono::system_clock::time_point wallClockOf(BusClock::time_point time) {
 // A frame as it is printed: a reply with its request's registers, and its reading when the
 // request read registers 0..4.
 HeardFrame heardFrame(const BusFrame& f, const BusFrame* request) {
-    HeardFrame heard{wallClockOf(f.time), kindOf(f.kind), f.bytes, f.address, f.function};
+    HeardFrame heard;
+    heard.time = wallClockOf(f.time);
+    heard.kind = kindOf(f.kind);
+    heard.bytes = f.bytes;
+    heard.address = f.address;
+    heard.function = f.function;
     heard.exceptionCode = f.exceptionCode;
     heard.crcOk = f.crcOk;
     heard.gap = f.gap;
@@ -149,6 +154,9 @@ int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor) {
     ListenPort port;
     std::string device;
     if (const PortError error = listenPortError(options, port, device); !error.ok()) {
+        // A stop during a server's connect is no fault of the port.
+        if (stopRequested())
+            return stoppedStatus();
         printError(portErrorText(error));
         return kExitPort;
     }

@@ -5,6 +5,7 @@
 #include "cli/line_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
+#include "cli/write_audit.h"
 #include "modbus/hundredths_text.h"
 #include "outputs/reading_output.h"
 
@@ -86,12 +87,26 @@ int stoppedAfterWrite(const GlobalOptions& options, const SetOptions& set) {
 } // namespace
 
 int runSet(const GlobalOptions& options, const SetOptions& set) {
+    WriteAudit audit(options, "ht2207k-cli set");
+    if (!audit.open())
+        return kExitUsage;
     SensorLine line;
     if (const int status = openSensorLine(options, line); status != kExitDone)
         return status;
+    // The audit's before: what the register holds, read first; unknown when no reading came.
+    std::optional<std::uint16_t> before;
+    if (audit.active()) {
+        const Outcome held = ask(line, readFrame(options.address), options.retries);
+        if (held.stopped)
+            return stoppedStatus("nothing was written");
+        if (held.ok())
+            before = wordIn(readingIn(held.reply), registerOf(set.target));
+    }
     const Outcome written =
         ask(line, writeFrame(options.address, registerOf(set.target), registerValue(set)),
             options.retries);
+    if (written.sent)
+        audit.wrote(registerOf(set.target), before, registerValue(set));
     if (written.stopped)
         return written.sent ? stoppedAfterWrite(options, set)
                             : stoppedStatus("nothing was written");
@@ -127,6 +142,7 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
         return kExitNotApplied;
     }
     const SensorReading reading = readingIn(check.reply);
+    audit.readBack(reading);
     if (shown(reading, set.target) != set.value) {
         printError(std::string("the sensor answered the write, but its ") + nameOf(set.target) +
                    " reads " + valueText(set, shown(reading, set.target)) + ", not " +

@@ -79,6 +79,12 @@ void addGlobalOptions(CLI::App& app, GlobalTexts& t, GlobalOptions& global) {
     t.formatGiven = app.add_option("-f,--format", t.format,
                                    "text (default), csv, json or influx (line protocol)")
                         ->type_name("FMT");
+    app.add_option("--audit", global.audit,
+                   "set and calibrate append a JSON line for every register write to FILE")
+        ->type_name("FILE");
+    app.add_option("--operator", global.operatorName,
+                   "who writes, in --audit's and --record's lines; default the login name")
+        ->type_name("NAME");
     app.add_flag("--rs485", global.rs485,
                  "let the driver drive RTS for the adapter's direction, where it can");
     app.add_flag("-v,--verbose", global.verbose,

@@ -36,6 +36,8 @@ struct CalibrateOptions {
     std::optional<int> temperature; // reference, hundredths
     std::optional<int> humidity;
     int samples = 5;
+    std::string record;        // --record: one line a run appended there
+    std::string referenceName; // --reference-name: the reference instrument, free text
 };
 
 struct DiagOptions {

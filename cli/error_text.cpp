@@ -165,6 +165,20 @@ std::string framesFileErrorText(const std::string& path, const serial::FileError
     return "--output: cannot append to " + path + ": " + fileErrorText(error);
 }
 
+std::string appendFileErrorText(const std::string& option, const std::string& path,
+                                const std::string& contents, const serial::FileError& error) {
+    if (error.kind == serial::FileError::Foreign)
+        return option + ": " + path + " holds something other than " + contents +
+               "; give a new file or one of them; nothing was sent";
+    return option + ": cannot append to " + path + ": " + fileErrorText(error) +
+           "; nothing was sent";
+}
+
+std::string appendLossText(const std::string& option, const std::string& path, int error) {
+    return option + ": cannot write to " + path + ": " + systemText(error) +
+           "; its lines from here on are lost";
+}
+
 std::string portGoneText(const std::string& device, int error) {
     return "the port " + device + " is gone" + (error != 0 ? " (" + systemText(error) + ")" : "") +
            "; the adapter was pulled or the device removed";

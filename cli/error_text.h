@@ -25,6 +25,12 @@ std::string fileErrorText(const serial::FileError& error);
 // monitor -o's file cannot take the frames.
 std::string framesFileErrorText(const std::string& path, const serial::FileError& error);
 
+// --audit's or --record's file cannot take `contents` ("audit lines").
+std::string appendFileErrorText(const std::string& option, const std::string& path,
+                                const std::string& contents, const serial::FileError& error);
+// A line the file of `option` did not take (errno `error`), said once.
+std::string appendLossText(const std::string& option, const std::string& path, int error);
+
 // monitor's port hung up or failed (`error` an errno, or 0 for an end without one).
 std::string portGoneText(const std::string& device, int error);
 

@@ -28,8 +28,10 @@ struct GlobalOptions {
     bool baudGiven = false;    // -b, likewise
     bool rs485 = false;
     bool verbose = false;
-    bool force = false; // opens a system console too
-    std::string name;   // --name: the line's label; empty for the device's last path part
+    bool force = false;       // opens a system console too
+    std::string name;         // --name: the line's label; empty for the device's last path part
+    std::string audit;        // --audit: set and calibrate append each register write there
+    std::string operatorName; // --operator: who writes, in the audit and the record
 };
 
 struct ScanRange {

@@ -17,7 +17,7 @@ constexpr double kMinReferenceHumidity = modbus::kMinHumidity / 100.0,
                  kMaxReferenceHumidity = modbus::kMaxHumidity / 100.0;
 
 struct CalibrateTexts {
-    std::string temperature, humidity, samples = "5";
+    std::string temperature, humidity, samples = "5", recordFile, referenceName;
     CLI::Option* temperatureGiven = nullptr;
     CLI::Option* humidityGiven = nullptr;
 };
@@ -37,6 +37,14 @@ VerbOptions addCalibrateOptions(CLI::App& app) {
             ->type_name("REF");
     calibrate->add_option("--samples", t->samples, "readings averaged, 1 to 100; default 5")
         ->type_name("N");
+    calibrate
+        ->add_option("--record", t->recordFile,
+                     "append a JSON line of the run to FILE, whatever its outcome")
+        ->type_name("FILE");
+    calibrate
+        ->add_option("--reference-name", t->referenceName,
+                     "the reference instrument, free text, in --record's line")
+        ->type_name("TEXT");
     return {calibrate, [t](Invocation& inv, ValueChecks& c) {
                 inv.verb = Invocation::Calibrate;
                 checkOneAddress(inv, c);
@@ -57,6 +65,8 @@ VerbOptions addCalibrateOptions(CLI::App& app) {
                         return parseReference(t->humidity, "--humidity", kMinReferenceHumidity,
                                               kMaxReferenceHumidity, e);
                     });
+                inv.calibrate.record = t->recordFile;
+                inv.calibrate.referenceName = t->referenceName;
                 c.take(inv.calibrate.samples,
                        [&](std::string& e) { return parseSamples(t->samples, e); });
             }};

@@ -13,16 +13,16 @@ using namespace modbus;
 
 namespace {
 
-const char* verdictKey(CalibrationResult::Verdict v) {
+std::string_view resultKey(CalibrationResult::Verdict v) {
     switch (v) {
     case CalibrationResult::Moved:
-        return "moved";
+        return schema::kResultMoved;
     case CalibrationResult::WithinNoise:
-        return "within_noise";
+        return schema::kResultWithinNoise;
     case CalibrationResult::Restored:
         break;
     }
-    return "restored";
+    return schema::kResultRestored;
 }
 
 int roundedHundredths(double hundredths) {
@@ -50,7 +50,7 @@ std::string jsonCalibration(const CalibrationResult& result, const std::string& 
     object[kSdAfter] = hundredthsJson(roundedHundredths(r.deviationAfter));
     object[kChange] = hundredthsJson(r.averageAfter - r.averageBefore);
     object[kTolerance] = hundredthsJson(r.tolerance);
-    object[kResult] = verdictKey(result.verdict);
+    object[kResult] = std::string(resultKey(result.verdict));
     return jsonText(object);
 }
 
@@ -73,7 +73,8 @@ std::string formatCalibration(const CalibrationResult& result, Format format) {
                hundredthsText(r.averageBefore) + "," + hundredthsText(r.offsetBefore) + "," +
                hundredthsText(r.offsetAfter) + "," + hundredthsText(r.averageAfter) + "," +
                deviationText(r.deviationBefore) + "," + deviationText(r.deviationAfter) + "," +
-               change + "," + hundredthsText(r.tolerance) + "," + verdictKey(result.verdict);
+               change + "," + hundredthsText(r.tolerance) + "," +
+               std::string(resultKey(result.verdict));
     case Format::Json:
         return jsonCalibration(result, time, quantity);
     case Format::Influx: // refused for calibrate on the command line

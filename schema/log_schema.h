@@ -52,6 +52,43 @@ inline constexpr std::string_view kChange = "change";
 inline constexpr std::string_view kTolerance = "tolerance";
 inline constexpr std::string_view kResult = "result";
 
+// calibrate --record's line, one a run, beside time, port, address, samples, change, tolerance
+// and result. reference names the instrument here, free text. Each quantity is an object
+// under its name, null when not calibrated: before and after, each {offset, reading}, then
+// change, tolerance and result. after is what the sensor holds at the end: after the samples
+// with the new offset, or read back once the old one went back; after_read_back is false
+// when it could not be read, and then after's members are null.
+inline constexpr std::string_view kOperator = "operator";
+inline constexpr std::string_view kReferenceTemperature = "reference_temperature_c";
+inline constexpr std::string_view kReferenceHumidity = "reference_humidity_rh";
+inline constexpr std::string_view kSamples = "samples";
+inline constexpr std::string_view kTemperatureQuantity = "temperature";
+inline constexpr std::string_view kHumidityQuantity = "humidity";
+inline constexpr std::string_view kBefore = "before";
+inline constexpr std::string_view kAfter = "after";
+inline constexpr std::string_view kOffset = "offset";
+inline constexpr std::string_view kReading = "reading";
+inline constexpr std::string_view kAfterReadBack = "after_read_back";
+inline constexpr std::string_view kStoppedBy = "stopped_by"; // SIGINT or SIGTERM, else null
+
+// A quantity's result, in the record and in calibrate's report (the first three): the new
+// offset kept, the step moved the readings or was too small to see; the old offset written
+// and read back; nothing written; the sensor's offset not known.
+inline constexpr std::string_view kResultMoved = "moved";
+inline constexpr std::string_view kResultWithinNoise = "within_noise";
+inline constexpr std::string_view kResultRestored = "restored";
+inline constexpr std::string_view kResultUnchanged = "unchanged";
+inline constexpr std::string_view kResultUncertain = "uncertain";
+
+// The audit trail's line, one a register write, beside time, operator, port and address.
+// register is its number in four hex digits (0A00); before, written and read_back are
+// values in the register's units (°C, %RH, baud), null when unknown.
+inline constexpr std::string_view kProgram = "program";
+inline constexpr std::string_view kRegister = "register";
+inline constexpr std::string_view kWritten = "written";
+inline constexpr std::string_view kReadBack = "read_back";
+inline constexpr std::string_view kVerified = "verified";
+
 // The names joined by commas at compile time, with a NUL after them for C and Qt callers.
 template <const std::string_view&... Names> struct CsvHeader {
     static constexpr std::size_t size = (Names.size() + ...) + sizeof...(Names) - 1;

@@ -2,54 +2,10 @@
 
 namespace ht2207k::serial {
 
-LoggedLink::LoggedLink(SerialLink& link, TrafficLog& log) : m_link(link), m_log(log) {}
+LoggedLink::LoggedLink(SerialLink& link, TrafficLog& log) : ForwardingLink(link), m_log(log) {}
 
 LoggedLink::~LoggedLink() {
     receivedShown(std::nullopt);
-}
-
-bool LoggedLink::setCommPort(int number) {
-    return m_link.setCommPort(number);
-}
-
-int LoggedLink::commPort() const {
-    return m_link.commPort();
-}
-
-void LoggedLink::setSettings(const std::string& settings) {
-    m_link.setSettings(settings);
-}
-
-bool LoggedLink::portOpen() const {
-    return m_link.portOpen();
-}
-
-bool LoggedLink::setPortOpen(bool open) {
-    return m_link.setPortOpen(open);
-}
-
-void LoggedLink::setInputMode(int mode) {
-    m_link.setInputMode(mode);
-}
-
-void LoggedLink::setInputLen(int length) {
-    m_link.setInputLen(length);
-}
-
-void LoggedLink::setInBufferCount(int count) {
-    m_link.setInBufferCount(count);
-}
-
-void LoggedLink::setOutBufferCount(int count) {
-    m_link.setOutBufferCount(count);
-}
-
-void LoggedLink::setRThreshold(int threshold) {
-    m_link.setRThreshold(threshold);
-}
-
-void LoggedLink::setSThreshold(int threshold) {
-    m_link.setSThreshold(threshold);
 }
 
 void LoggedLink::output(const std::vector<std::uint8_t>& bytes) {
@@ -64,10 +20,6 @@ std::vector<std::uint8_t> LoggedLink::input() {
     // Stamped when taken, not when its line is written after the window has shown it.
     m_held = Block{QDateTime::currentDateTime(), bytes};
     return bytes;
-}
-
-int LoggedLink::commEvent() const {
-    return m_link.commEvent();
 }
 
 const std::vector<std::uint8_t>* LoggedLink::heldBlock() const {

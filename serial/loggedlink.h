@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/seriallink.h"
+#include "serial/forwarding_link.h"
 #include "serial/trafficlog.h"
 
 #include <QDateTime>
@@ -16,27 +16,13 @@ namespace ht2207k::serial {
 // input() is held until whoever took it has shown it (receivedShown), so that its RX line can
 // carry the values the window then shows; a block nobody reports is written without values
 // before the next frame or block, or when the link goes.
-class LoggedLink : public SerialLink {
+class LoggedLink : public ForwardingLink {
 public:
     LoggedLink(SerialLink& link, TrafficLog& log);
     ~LoggedLink() override;
-    LoggedLink(const LoggedLink&) = delete;
-    LoggedLink& operator=(const LoggedLink&) = delete;
 
-    bool setCommPort(int number) override;
-    int commPort() const override;
-    void setSettings(const std::string& settings) override;
-    bool portOpen() const override;
-    bool setPortOpen(bool open) override;
-    void setInputMode(int mode) override;
-    void setInputLen(int length) override;
-    void setInBufferCount(int count) override;
-    void setOutBufferCount(int count) override;
-    void setRThreshold(int threshold) override;
-    void setSThreshold(int threshold) override;
     void output(const std::vector<std::uint8_t>& bytes) override;
     std::vector<std::uint8_t> input() override;
-    int commEvent() const override;
 
     // The block the last input() took, while its RX line is not written yet.
     const std::vector<std::uint8_t>* heldBlock() const;
@@ -49,7 +35,6 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
-    SerialLink& m_link;
     TrafficLog& m_log;
     std::optional<Block> m_held;
 };

@@ -32,26 +32,39 @@ QString nodeText(FileError::Node node) {
     return QStringLiteral("not a regular file");
 }
 
+// Why a file that is no foreign one cannot be opened.
+QString causeText(const FileError& error) {
+    if (error.kind == FileError::NotRegular)
+        return QStringLiteral("it is %1, not a regular file; give the name of a file")
+            .arg(nodeText(error.node));
+    return systemText(error.error);
+}
+
 } // namespace
 
 QString trafficLogOpenText(const QString& path, const FileError& error) {
-    QString cause;
-    switch (error.kind) {
-    case FileError::Ok:
+    if (error.ok())
         return {};
-    case FileError::Foreign:
+    if (error.kind == FileError::Foreign)
         return QStringLiteral("%1: not a traffic log (its first line is not the header "
                               "\"%2\"); give a new file or an earlier log")
             .arg(path, QLatin1String(kTrafficLogHeader));
-    case FileError::NotRegular:
-        cause = QStringLiteral("it is %1, not a regular file; give the name of a file")
-                    .arg(nodeText(error.node));
-        break;
-    case FileError::Open:
-        cause = systemText(error.error);
-        break;
-    }
-    return QStringLiteral("%1: cannot open the traffic log: %2").arg(path, cause);
+    return QStringLiteral("%1: cannot open the traffic log: %2").arg(path, causeText(error));
+}
+
+QString auditOpenText(const QString& path, const FileError& error) {
+    if (error.ok())
+        return {};
+    if (error.kind == FileError::Foreign)
+        return QStringLiteral("%1: not an audit trail (its last line is no audit line); give a "
+                              "new file or an earlier trail")
+            .arg(path);
+    return QStringLiteral("%1: cannot open the audit trail: %2").arg(path, causeText(error));
+}
+
+QString auditWriteText(const QString& path, int error) {
+    return QStringLiteral("ht2207k: cannot write the audit trail %1: %2; it misses writes")
+        .arg(path, systemText(error));
 }
 
 QString trafficLogWriteText(const QString& path, int error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/audited_link.h"
 #include "serial/loggedlink.h"
 #include "serial/qtseriallink.h"
 #include "serial/trafficlog.h"
@@ -22,7 +23,8 @@ using namespace ht2207k::serial;
 using namespace ht2207k::core;
 
 // The tool as app/ builds it, in the test's process: the real window, the real link and the
-// console between them, started as the program starts; with a traffic log, as --log starts it.
+// console between them, started as the program starts; with a traffic log, as --log starts it,
+// and an audit trail, as --audit starts it.
 struct RunningTool {
     // The language as the program chooses it without --lang (HT2207K_LANG), before the window
     // takes its texts.
@@ -30,12 +32,20 @@ struct RunningTool {
         useWindowLanguage(chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese));
     QtSerialLink link;
     std::unique_ptr<LoggedLink> logged;
+    std::unique_ptr<AuditedLink> audited;
     frmMain window;
     ConsoleDispatcher console;
 
-    explicit RunningTool(TrafficLog* log = nullptr)
+    explicit RunningTool(TrafficLog* log = nullptr, AuditTrail* audit = nullptr,
+                         const std::string& operatorName = "operator")
         : logged(log ? std::make_unique<LoggedLink>(link, *log) : nullptr),
-          console(window, logged ? static_cast<SerialLink&>(*logged) : link) {
+          audited(audit ? std::make_unique<AuditedLink>(logged ? static_cast<SerialLink&>(*logged)
+                                                               : link,
+                                                        *audit, "ht2207k", operatorName, nullptr)
+                        : nullptr),
+          console(window, audited  ? static_cast<SerialLink&>(*audited)
+                          : logged ? static_cast<SerialLink&>(*logged)
+                                   : link) {
         connectConsole(window, link, console);
         if (logged)
             logRepliesAsShown(console, window, *logged);
