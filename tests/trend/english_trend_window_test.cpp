@@ -3,6 +3,7 @@
 // table header or cell, axis title, legend entry or marker, and no text cut off in the status
 // bar, the table or the legend. ctest runs it at Qt's scale factors 1 and 1.5.
 
+#include "chinese_text.h"
 #include "trend/trend_chart.h"
 #include "trend/trend_language.h"
 #include "trend/trend_window.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -28,13 +28,6 @@ using namespace ht2207k::trend;
 namespace {
 
 constexpr int kWait = 5000; // ms
-
-bool hasChinese(const QString& text) {
-    static const QRegularExpression cjk(QStringLiteral(
-        "[\\x{2E80}-\\x{2FFF}\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}"
-        "\\x{FF00}-\\x{FFEF}]"));
-    return cjk.match(text).hasMatch();
-}
 
 // Two addresses, the second the reference, a temperature and a humidity offset written and a
 // baud rate changed, a row left out for its clock, and an hour too short for a drift.

@@ -3,6 +3,7 @@
 // The JSON report is read as JSON.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 #include "german_locale.h"
 #include "manual_options.h"
 #include "test_folder.h"
@@ -384,22 +385,6 @@ TEST_F(TrendGates, ACommaDecimalDesktopGetsPointsInEverySentence) {
                     nullptr, false);
     ASSERT_FALSE(json.is_discarded());
     EXPECT_NEAR(json["series"][0]["temperature_c"]["drift_per_24h"].get<double>(), 1.44, 0.01);
-}
-
-// A code point of a CJK script or of the full-width forms, in UTF-8 text.
-bool hasChinese(const std::string& utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if ((lead & 0xF0) != 0xE0 || i + 2 >= utf8.size())
-            continue;
-        const unsigned c = (lead & 0x0Fu) << 12 |
-                           (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
-                           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-        if ((c >= 0x2E80 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) ||
-            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF))
-            return true;
-    }
-    return false;
 }
 
 // Two sensors, the second the reference: a drift, an offset written, a row out of order and

@@ -4,6 +4,7 @@
 // with a Kangxi radical's glyph (最小, 最大, 日期) too.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -365,14 +366,6 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
 
 // The certificate of a real run: ht2207k-cli calibrate --record against the simulator, a
 // watch of the time after it, and the certificate of both, every figure of the record on it.
-// A code point of a CJK script or of the full-width forms, in UTF-8 text.
-bool hasChinese(const std::string& utf8) {
-    static const QRegularExpression cjk(QStringLiteral(
-        "[\\x{2E80}-\\x{2FFF}\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}"
-        "\\x{FF00}-\\x{FFEF}]"));
-    return cjk.match(QString::fromStdString(utf8)).hasMatch();
-}
-
 // With --lang en or HT2207K_LANG=en the report's and the certificate's words are English:
 // no Chinese character is left in their text but what the record holds.
 TEST_F(TrendPdf, InEnglishTheReportAndTheCertificateHoldNoChinese) {

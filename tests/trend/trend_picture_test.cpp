@@ -3,6 +3,7 @@
 // runs in UTC, so that every time on the picture is known.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 #include "test_folder.h"
 
 #include <QFile>
@@ -478,13 +479,10 @@ TEST_F(TrendPicture, InEnglishNoTextOfTheSvgIsChinese) {
     const std::string log = write("chamber.csv", rows);
     const std::string svg = path("chamber.svg");
     draw({"--export", svg, "--lang", "en", log});
-    static const QRegularExpression chinese(QStringLiteral(
-        "[\\x{2E80}-\\x{2FFF}\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}"
-        "\\x{FF00}-\\x{FFEF}]"));
     const std::vector<SvgText> lines = readSvg(svg).lines();
     ASSERT_GE(lines.size(), 2u);
     for (const SvgText& line : lines)
-        EXPECT_FALSE(chinese.match(line.text).hasMatch()) << line.text.toStdString();
+        EXPECT_FALSE(hasChinese(line.text)) << line.text.toStdString();
     static const QRegularExpression dateLine(
         QStringLiteral("^2026-12-31 20:00:00 to 2026-12-31 21:00:00, exported "
                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
