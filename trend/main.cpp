@@ -11,12 +11,15 @@
 #include "trend/log_since.h"
 #include "trend/pdf_report.h"
 #include "trend/report.h"
+#include "trend/shown_words.h"
 #include "trend/standard_output.h"
 #include "trend/time_runs.h"
+#include "trend/trend_language.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <unistd.h>
 
 using namespace ht2207k::trend;
+using ht2207k::language::Language;
 
 namespace {
 
@@ -57,6 +61,7 @@ struct Options {
     Gates gates;
     bool gated = false;
     bool status = false;
+    Language language = Language::Chinese;
     bool answered = false; // --help or --version: printed, nothing else to do
 };
 
@@ -135,9 +140,16 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("The language of the window, the export, the certificate and the text "
+                       "report: en (English) or zh (Chinese, the default; HT2207K_LANG when "
+                       "not given)."),
+        QStringLiteral("LANG"));
     parser.addOptions({exportOption, titleOption, certificateOption, runOption, outputOption,
                        logOption, sizeOption, reportOption, referenceOption, referenceAddressOption,
-                       maxDriftOption, maxErrorOption, minCoverageOption, statusOption});
+                       maxDriftOption, maxErrorOption, minCoverageOption, statusOption,
+                       langOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -163,6 +175,14 @@ std::optional<Options> parse(const QStringList& arguments) {
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
+    const std::optional<QString> lang =
+        parser.isSet(langOption) ? std::optional<QString>(parser.value(langOption)) : std::nullopt;
+    if (const auto language = ht2207k::language::chosenLanguage(lang))
+        options.language = *language;
+    else
+        return refuse(QStringLiteral("unknown language '%1' in %2: use en or zh")
+                          .arg(lang ? *lang : qEnvironmentVariable("HT2207K_LANG"),
+                               lang ? QStringLiteral("--lang") : QStringLiteral("HT2207K_LANG")));
     options.certificate = parser.value(certificateOption);
     options.output = parser.value(outputOption);
     options.log = parser.value(logOption);
@@ -306,6 +326,14 @@ QString recordError(const RecordRead& read) {
         .arg(QString::fromStdString(read.detail));
 }
 
+// The language chosen, once the application object exists; false, said, when it cannot be.
+bool speak(Language language) {
+    if (useTrendLanguage(language))
+        return true;
+    std::fprintf(stderr, "ht2207k-trend: the English translation cannot be loaded\n");
+    return false;
+}
+
 // The certificate of one run, with the chart of the log from the run on.
 int runCertificate(const Options& options) {
     const RecordRead read =
@@ -383,7 +411,7 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     if (options.report == QLatin1String("json"))
         writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, verdict));
+        writeOut(textReport(files, reports, verdict, shownWords()));
     else
         for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
@@ -412,6 +440,9 @@ int runWindow(int argc, char* argv[], const QStringList& paths,
     QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
     QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_TREND_ID));
+    // Before the window exists, which takes its texts as it is built.
+    if (!speak(options.language))
+        return kExitFailed;
     TrendWindow window(paths, reference);
     if (options.status)
         QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
@@ -447,7 +478,7 @@ int run(int argc, char* argv[]) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return runCertificate(*options);
+        return speak(options->language) ? runCertificate(*options) : kExitFailed;
     }
 
     QStringList paths = options->files;
@@ -463,14 +494,17 @@ int run(int argc, char* argv[]) {
         return kExitUsage;
     if (!headless(*options))
         return runWindow(argc, argv, paths, reference, *options);
-    if (options->exportPath.isEmpty())
-        return runHeadless(paths, reference, *options);
+    if (options->exportPath.isEmpty()) {
+        // The translation needs an application object, not a display.
+        QCoreApplication app(argc, argv);
+        return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
+    }
     // Qt Charts draws through QGraphicsWidget, which needs the widgets' application; the
     // picture is drawn off the screen, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return runHeadless(paths, reference, *options);
+    return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
 }
 
 } // namespace

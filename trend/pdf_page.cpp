@@ -40,6 +40,9 @@ PdfPage::PdfPage(const QString& path, const QString& title) : m_writer(path), m_
     m_font.setFamilies({QString::fromLatin1(kLatinFamily), QString::fromLatin1(kCjkFamily)});
     m_font.setStyleHint(QFont::SansSerif);
     m_font.setPointSizeF(9);
+    // Any letter spacing keeps Qt from setting ligatures: DejaVu's "fi" and "ff" would copy
+    // and search as U+FB01 and U+FB00 ("Certiﬁcate"), which no map can mend in place.
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
 }
 
 bool PdfPage::begin() {
@@ -108,35 +111,46 @@ void PdfPage::table(const QStringList& header, const std::vector<QStringList>& r
     bold.setBold(true);
     const QFontMetricsF metrics(bold, &m_writer);
     const double pad = mm(1.2);
-    // Each column as wide as its widest cell, then all widened alike to fill the page, or
-    // narrowed alike when they are wider than it.
+    // Each column as wide as its widest cell (a header's longest word: a header wraps), then
+    // narrowed alike when they are wider than the page.
     std::vector<double> widths(static_cast<std::size_t>(header.size()), 0);
-    auto measure = [&](const QStringList& row) {
-        for (qsizetype c = 0; c < header.size(); ++c)
-            widths[static_cast<std::size_t>(c)] =
-                std::max(widths[static_cast<std::size_t>(c)],
-                         metrics.horizontalAdvance(row.value(c)) + 2 * pad);
+    auto widen = [&](qsizetype c, const QString& text) {
+        double& w = widths[static_cast<std::size_t>(c)];
+        w = std::max(w, metrics.horizontalAdvance(text) + 2 * pad);
     };
-    measure(header);
+    for (qsizetype c = 0; c < header.size(); ++c)
+        for (const QString& word : header[c].split(QLatin1Char(' ')))
+            widen(c, word);
     for (const QStringList& row : rows)
-        measure(row);
+        for (qsizetype c = 0; c < header.size(); ++c)
+            widen(c, row.value(c));
     double total = 0;
     for (double w : widths)
         total += w;
     const double scale = m_width / total;
     for (double& w : widths)
         w *= scale > 1 ? 1 : scale;
+    double headerHeight = 0;
+    for (qsizetype c = 0; c < header.size(); ++c)
+        headerHeight = std::max(
+            headerHeight,
+            metrics
+                .boundingRect(QRectF(0, 0, widths[static_cast<std::size_t>(c)] - 2 * pad, m_height),
+                              Qt::TextWordWrap, header[c])
+                .height());
+    headerHeight += 2 * pad;
     const double rowHeight = metrics.height() + 2 * pad;
     std::function<void(const QStringList&, bool)> draw = [&](const QStringList& row,
                                                              bool isHeader) {
         // A table that goes on on a new page has its header again.
-        if (room(rowHeight) && !isHeader)
+        const double height = isHeader ? headerHeight : rowHeight;
+        if (room(height) && !isHeader)
             draw(header, true);
         m_painter.setFont(isHeader ? bold : font);
         double x = 0;
         for (qsizetype c = 0; c < header.size(); ++c) {
             const double w = widths[static_cast<std::size_t>(c)];
-            const QRectF cell(x, m_y, w, rowHeight);
+            const QRectF cell(x, m_y, w, height);
             if (isHeader)
                 m_painter.fillRect(cell, QColor(0xee, 0xee, 0xee));
             m_painter.setPen(QPen(Qt::gray, mm(0.15)));
@@ -144,12 +158,12 @@ void PdfPage::table(const QStringList& header, const std::vector<QStringList>& r
             m_painter.setPen(Qt::black);
             const QString text = row.value(c);
             m_painter.drawText(cell.adjusted(pad, 0, -pad, 0),
-                               Qt::AlignVCenter |
+                               Qt::AlignVCenter | (isHeader ? Qt::TextWordWrap : 0) |
                                    (numeric(text) && !isHeader ? Qt::AlignRight : Qt::AlignLeft),
                                text);
             x += w;
         }
-        m_y += rowHeight;
+        m_y += height;
     };
     draw(header, true);
     for (const QStringList& row : rows)

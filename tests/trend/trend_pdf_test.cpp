@@ -4,6 +4,7 @@
 // with a Kangxi radical's glyph (最小, 最大, 日期) too.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -89,10 +90,12 @@ protected:
 
     std::string path(const char* name) const { return (m_dir / name).string(); }
 
-    Finished trend(const std::vector<std::string>& args) {
-        return runProgram(HT2207K_TREND_PATH, args,
-                          {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + m_dir.string()},
-                          kRunWait);
+    Finished trend(const std::vector<std::string>& args, const std::string& language = "") {
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
+                                             "XDG_RUNTIME_DIR=" + m_dir.string()};
+        if (!language.empty())
+            environment.push_back("HT2207K_LANG=" + language);
+        return runProgram(HT2207K_TREND_PATH, args, environment, kRunWait);
     }
     // The PDF's text.
     std::string text(const std::string& pdf) {
@@ -363,6 +366,45 @@ TEST_F(TrendPdf, TheCertificateHasTheSensorTheOperatorTheReferenceAndEveryFigure
 
 // The certificate of a real run: ht2207k-cli calibrate --record against the simulator, a
 // watch of the time after it, and the certificate of both, every figure of the record on it.
+// With --lang en or HT2207K_LANG=en the report's and the certificate's words are English:
+// no Chinese character is left in their text but what the record holds.
+TEST_F(TrendPdf, InEnglishTheReportAndTheCertificateHoldNoChinese) {
+    std::ofstream(m_dir / "record.jsonl") << kRecord;
+    for (const auto& [option, language] :
+         {std::pair<std::vector<std::string>, std::string>{{"--lang", "en"}, ""},
+          std::pair<std::vector<std::string>, std::string>{{}, "en"}}) {
+        SCOPED_TRACE(language.empty() ? "--lang en" : "HT2207K_LANG=en");
+        const std::string pdf = path("report.pdf");
+        std::vector<std::string> args{
+            "--export",    pdf,          path("drift.csv"), "--reference", path("reference.csv"),
+            "--max-drift", "0.3C,0.5RH", "--max-error",     "0.5C"};
+        args.insert(args.end(), option.begin(), option.end());
+        const Finished run = trend(args, language);
+        ASSERT_EQ(run.status, 6) << run.err;
+        const std::string t = text(pdf);
+        EXPECT_FALSE(hasChinese(t)) << t;
+        for (const char* part :
+             {"Time span: 2026-12-30 17:00:00 UTC – 2026-12-31 16:59:20 UTC",
+              "Report made: ", "Statistics", "Verdict", "drift.csv address 1", "Address 1 °C"})
+            EXPECT_TRUE(contains(t, part)) << part << "\n" << t;
+        const std::multiset<std::string> tokens = wordsOf(t);
+        EXPECT_EQ(tokens.count("Pass"), 1u) << "the temperature: " << t;
+        EXPECT_EQ(tokens.count("Fail"), 1u) << "the humidity: " << t;
+
+        const std::string certificate = path("certificate.pdf");
+        std::vector<std::string> certify{"--certificate", path("record.jsonl"), "-o", certificate};
+        certify.insert(certify.end(), option.begin(), option.end());
+        const Finished made = trend(certify, language);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string c = text(certificate);
+        EXPECT_FALSE(hasChinese(c)) << c;
+        for (const char* part : {"Calibration Certificate", "Port: COM3", "Address: 12",
+                                 "Operator: Li Na", "Reference instrument: Rotronic HP32",
+                                 "Temperature (°C)", "Pass (within noise)", "Date:"})
+            EXPECT_TRUE(contains(c, part)) << part << "\n" << c;
+    }
+}
+
 TEST_F(TrendPdf, TheCertificateOfACalibrationOnTheSimulator) {
     const std::string link = path("ttyHT");
     ChildProcess sim(HT2207K_SIM_PATH,
