@@ -20,7 +20,8 @@ std::string describeReplyError(line::ReplyError error, std::uint8_t exceptionCod
 // The failure as a message naming the station, the rate and what to try.
 std::string failureMessage(const line::Outcome& outcome, const line::SensorLine& line, int address);
 
-// "1 request", "3 requests".
+// The form of `one` ("{1} request") or `many` ("{1} requests") for n in the catalogue's
+// language, n in place of {1}; xgettext takes both from the call.
 std::string counted(long n, const char* one, const char* many);
 
 // The summary lines: the whole line's counts, then each address's when there are several.

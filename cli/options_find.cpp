@@ -1,5 +1,6 @@
 #include "cli/verb_options.h"
 
+#include "cli/message_text.h"
 #include "line/find_plan.h"
 
 #include <memory>
@@ -44,8 +45,8 @@ VerbOptions addFindOptions(CLI::App& app) {
         const CLI::Option* option = find->get_option_no_throw(what.substr(0, what.find(':')));
         if (!dynamic_cast<const CLI::ArgumentMismatch*>(&e) || !option)
             return std::nullopt;
-        return "find " + option->get_name() + " takes " + option->get_type_name() + " (" +
-               option->get_description() + ")";
+        return said("find {1} takes {2} ({3})", {option->get_name(), option->get_type_name(),
+                                                 said(option->get_description().c_str())});
     };
     return {find,
             [t](Invocation& inv, ValueChecks& c) {
