@@ -122,6 +122,7 @@ std::string findingText(DiagFinding finding, const DiagReport& r) {
         const long lost = r.lost();
         char share[16];
         std::snprintf(share, sizeof share, "%.1f", 100.0 * double(lost) / double(f.requests));
+        // xgettext:no-c-format
         return fill(tr("{1} % of the requests got no usable reply ({2}): check the wiring, the "
                        "A/B polarity, the termination at both ends of the bus, and that no other "
                        "master talks on it"),

@@ -1,5 +1,6 @@
 #include "cli/line_text.h"
 
+#include "line/find_plan.h"
 #include "modbus/frame.h"
 #include "modbus/hex_text.h"
 #include "modbus/hundredths_text.h"
@@ -116,6 +117,17 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
 std::string counted(long n, const char* one, const char* many) {
     return fill(words::trn(one, many, static_cast<unsigned long>(n < 0 ? -n : n)),
                 {std::to_string(n)});
+}
+
+std::string scanWaitsText(const std::vector<int>& bauds, int timeoutMs) {
+    std::string text;
+    for (const int baud : bauds) {
+        const std::string one =
+            fill(tr("{1} ms at {2}"),
+                 {std::to_string(scanTimeoutMs(baud, timeoutMs)), std::to_string(baud)});
+        text = text.empty() ? one : fill(tr("{1}, {2}"), {text, one});
+    }
+    return text;
 }
 
 std::vector<std::string> summaryLines(const LineStatus& line) {
