@@ -130,7 +130,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     const std::optional<QString> lang =
         parser.isSet(kLang) ? std::optional<QString>(parser.value(kLang)) : std::nullopt;
-    if (const auto language = chosenWindowLanguage(lang))
+    if (const auto language = ht2207k::language::chosenLanguage(lang))
         line.language = *language;
     else if (!parser.isSet(kHelp) && !parser.isSet(kVersion)) {
         line.error = QStringLiteral("Unknown language '%1' in %2: use en or zh.")

@@ -15,7 +15,7 @@ struct CommandLine {
     std::optional<QString> auditPath;
     std::optional<QString> operatorName;
     // The window's language: --lang's, else HT2207K_LANG's, else Chinese.
-    WindowLanguage language = WindowLanguage::Chinese;
+    ht2207k::language::Language language = ht2207k::language::Language::Chinese;
     // --help or --version: this text goes to standard output and the program ends with 0.
     std::optional<QString> answer;
     // An unknown option, a stray argument or an unknown language: this message and the usage

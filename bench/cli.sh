@@ -7,35 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${BENCH_BUILD_DIR:-build-bench}
 repeats=${BENCH_REPEATS:-5}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHT2207K_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 6 --target ht2207k-cli ht2207k-sim ht2207k-cli-bench >&2
-cli="$build/cli/ht2207k-cli"
-bench="$build/bench/ht2207k-cli-bench"
-work=$(mktemp -d)
-sim_pid=""
-stop_sim() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-        sim_pid=""
-    fi
-}
-trap 'stop_sim; rm -rf "$work"' EXIT
-
-start_sim() {
-    "$build/sim/ht2207k-sim" --link "$work/line" --steady --line-time "$@" >"$work/sim.out" 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 100); do
-        grep -q "serving" "$work/sim.out" && return 0
-        sleep 0.05
-    done
-    echo "bench: the simulator did not start" >&2
-    exit 1
-}
-v() { awk -v k="$2" '$1 == k { print $2 }' "$work/$1"; }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+. bench/common.sh
+bench_needs mbpoll
+bench_build ht2207k-cli ht2207k-sim ht2207k-cli-bench
+start_line() { start_sim "$work/line" --line-time "$@"; }
 # Wire time in ms of an exchange of this many bytes at this rate, plus a 5 ms turn-around.
 exchange_ms() { calc %.1f "$1 * 10 * 1000 / $2 + 5"; }
 
@@ -43,29 +19,29 @@ order=(9600 19200 4800 2400)
 declare -A address=([9600]=1 [19200]=249 [4800]=17 [2400]=37)
 for baud in "${order[@]}"; do
     echo "bench: find, one sensor at $baud baud" >&2
-    start_sim --address "${address[$baud]}" --baud "$baud"
+    start_line --address "${address[$baud]}" --baud "$baud"
     "$bench" wall "$repeats" "$cli" -p "$work/line" find >"$work/find-$baud"
     stop_sim
 done
 echo "bench: find, no sensor" >&2
-start_sim --drop 1
+start_line --drop 1
 "$bench" wall "$repeats" "$cli" -p "$work/line" find >"$work/find-none"
 stop_sim
 
 intervals=(50 1000 10000)
 declare -A readings=([50]=200 [1000]=20 [10000]=4)
-start_sim --baud 9600
+start_line --baud 9600
 for i in "${intervals[@]}"; do
     echo "bench: watch -i $i, ${readings[$i]} readings, ht2207k-cli and mbpoll" >&2
     "$bench" cpu " baud 9600" "${readings[$i]}" "$cli" -p "$work/line" watch -i "$i" >"$work/cpu-cli-$i"
-    "$bench" cpu "[4]:" "${readings[$i]}" stdbuf -oL mbpoll -m rtu -b 9600 -P none -a 1 -0 -r 0 \
-        -c 5 -t 4 -l "$i" -o 1 "$work/line" >"$work/cpu-mbpoll-$i"
+    "$bench" cpu "[4]:" "${readings[$i]}" stdbuf -oL "${peer[@]}" -l "$i" -o 1 \
+        "$work/line" >"$work/cpu-mbpoll-$i"
 done
 stop_sim
 
 echo "## ht2207k-cli"
 echo
-echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')),"
+machine_line
 echo "Linux $(uname -r); \`./bench/cli.sh\`. Simulator: \`ht2207k-sim --steady --line-time\` on a"
 echo "pseudo-terminal, so each reply is held back by the wire time of request and reply."
 echo
@@ -108,7 +84,6 @@ worst=0
 for baud in "${order[@]}"; do
     worst=$(calc %.1f "($(v find-$baud wall.ms.median) > $worst) ? $(v find-$baud wall.ms.median) : $worst")
 done
-met() { awk "BEGIN { print ($1) ? \"met\" : \"missed\" }"; }
 echo "| a single sensor at any rate found in at most 1 s | slowest rate $(calc %.2f "$worst / 1000") s | $(met "$worst <= 1000") |"
 echo "| none found at the four rates in at most 3 s | $(calc %.2f "$(v find-none wall.ms.median) / 1000") s | $(met "$(v find-none wall.ms.median) <= 3000") |"
 for i in "${intervals[@]}"; do

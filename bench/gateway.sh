@@ -14,40 +14,15 @@ cd "$(dirname "$0")/.."
 
 seconds=${BENCH_SECONDS:-60}
 idle=${BENCH_IDLE_SECONDS:-30}
-build=${BENCH_BUILD_DIR:-build-bench}
 sensors=32
 baud=19200
-for tool in mosquitto mbpoll; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-        { echo "bench: $tool is missing (./scripts/setup-deps.sh)" >&2; exit 2; }
-done
+. bench/common.sh
+bench_needs mosquitto mbpoll
 mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target ht2207k-cli ht2207k-sim >&2
-cli="$build/cli/ht2207k-cli"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() { # seconds, command...
-    local n=$(($1 * 20))
-    shift
-    for _ in $(seq "$n"); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+bench_build ht2207k-cli ht2207k-sim
 
 # The broker, on a port nothing listens on.
-port=$(comm -23 <(seq 20000 20999) <(ss -Htan | awk '{ sub(".*:", "", $4); print $4 }' | sort -u) |
-    shuf -n 1)
+port=$(free_port)
 printf 'listener %s 127.0.0.1\nallow_anonymous true\nlog_type error\n' "$port" >"$work/mosquitto.conf"
 "$mosquitto" -c "$work/mosquitto.conf" >"$work/mosquitto.log" 2>&1 &
 pids+=($!)
@@ -56,13 +31,8 @@ wait_for 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null ||
 
 addresses=()
 for a in $(seq "$sensors"); do addresses+=(--address "$a"); done
-start_sim() { # link, extra options...
-    local link=$1
-    shift
-    "$build/sim/ht2207k-sim" --link "$link" --steady --line-time --baud "$baud" "$@" \
-        >"$work/sim.out" 2>&1 &
-    pids+=($!)
-    wait_for 10 grep -q serving "$work/sim.out" || { echo "bench: no simulator" >&2; exit 1; }
+start_bus() { # link, extra options...
+    start_sim "$1" --line-time --baud "$baud" "${@:2}"
 }
 
 # CPU seconds (user + system) of a finished child, from bash's own accounting.
@@ -70,13 +40,13 @@ TIMEFORMAT='%U %S'
 cpu_of() { awk '{ print $1 + $2 }' "$1"; }
 
 echo "bench: $sensors sensors at $baud baud, -i 0 for ${seconds} s, CSV + Prometheus + MQTT" >&2
-start_sim "$work/bus" "${addresses[@]}"
+start_bus "$work/bus" "${addresses[@]}"
 { time timeout --signal=TERM "$seconds" "$cli" -p "$work/bus" -b "$baud" -a "1-$sensors" \
     -f csv watch -i 0 -o "$work/bus.csv" --prometheus "$work/bus.prom" \
     --mqtt "mqtt://127.0.0.1:$port" >/dev/null 2>"$work/gateway.err"; } 2>"$work/gateway.time" || true
 readings=$(($(wc -l <"$work/bus.csv") - 1))
 gateway_cpu=$(cpu_of "$work/gateway.time")
-kill "${pids[-1]}" && wait "${pids[-1]}" 2>/dev/null || true
+stop_sim
 
 # mbpoll through the same addresses, the list of -a in one run, as often as it may (-l 11).
 mbpoll_run() { # name, poll rate in ms
@@ -84,17 +54,17 @@ mbpoll_run() { # name, poll rate in ms
         -r 0 -c 5 -t 4 -l "$2" -o 1 "$work/bus" >"$work/$1.out" 2>&1; } 2>"$work/$1.time" || true
 }
 echo "bench: mbpoll on the same $sensors addresses, back to back, for ${seconds} s" >&2
-start_sim "$work/bus" "${addresses[@]}"
+start_bus "$work/bus" "${addresses[@]}"
 mbpoll_run mbpoll 11
 mbpoll_readings=$(grep -c '^\[4\]:' "$work/mbpoll.out" || true)
 mbpoll_cpu=$(cpu_of "$work/mbpoll.time")
 
-kill "${pids[-1]}" && wait "${pids[-1]}" 2>/dev/null || true
+stop_sim
 
 # One sensor at -i 1000 and -l 1000, each writing to a file (mbpoll's output block-buffered):
 # the CPU from 2.5 s after the start (the start-up done) to the end, /proc/PID/schedstat in
 # nanoseconds, over the readings of that span (the run's readings in the span's share).
-start_sim "$work/one"
+start_bus "$work/one"
 window_cpu() { # name, command...: prints the CPU ns of the span
     local name=$1
     shift
@@ -133,7 +103,6 @@ wakeups() { # extra options...: context switches per second of every thread, bet
 idle_plain=$(wakeups)
 idle_mqtt=$(wakeups --mqtt "mqtt://127.0.0.1:$port")
 
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 # One request (8 bytes) and its reply (15 bytes) at 10 bits a byte, with the 3.5-character
 # silence that ends each frame.
 wire_ms=$(calc %.3f "(8 + 15) * 10 * 1000 / $baud + 2 * 3.5 * 10 * 1000 / $baud")
@@ -148,11 +117,10 @@ span="($seconds - 2.5) / $seconds"
 slow_per=$(calc %.1f "$slow_ns / 1000 / ($slow_readings * $span)")
 mbpoll_slow_per=$(calc %.1f "$mbpoll_slow_ns / 1000 / ($mbpoll_slow_readings * $span)")
 slow_ratio=$(calc %.2f "$slow_per / $mbpoll_slow_per")
-met() { awk "BEGIN { print ($1) ? \"met\" : \"missed\" }"; }
 
 echo "# Gateway benchmark"
 echo
-echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')),"
+machine_line
 echo "Linux $(uname -r). \`ht2207k-sim --steady --line-time\` with $sensors sensors at $baud baud on a"
 echo "pseudo-terminal; \`ht2207k-cli -b $baud -a 1-$sensors -f csv watch -i 0 -o FILE --prometheus FILE"
 echo "--mqtt URL\` against a mosquitto on 127.0.0.1, for ${seconds} s; \`mbpoll -a 1:$sensors -l 11\`"

@@ -1,6 +1,7 @@
 #include "rawrun.h"
 
 #include "measures.h"
+#include "serial/termios_speed.h"
 
 #include <array>
 #include <cstdint>
@@ -17,19 +18,6 @@ constexpr std::array<std::uint8_t, 8> kReadFive{0x01, 0x03, 0x00, 0x00, 0x00, 0x
 constexpr std::size_t kReplyBytes = 15;
 constexpr auto kReplyWait = std::chrono::milliseconds(1000);
 
-speed_t speedOf(int baud) {
-    switch (baud) {
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    default:
-        return B9600;
-    }
-}
-
 } // namespace
 
 int runRawMaster(const std::string& device, int baud, int seconds) {
@@ -39,7 +27,7 @@ int runRawMaster(const std::string& device, int baud, int seconds) {
     termios t{};
     tcgetattr(fd, &t);
     cfmakeraw(&t);
-    cfsetspeed(&t, speedOf(baud));
+    cfsetspeed(&t, ht2207k::serial::termiosSpeed(baud).value_or(B9600));
     tcsetattr(fd, TCSANOW, &t);
 
     std::vector<double> latencies;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ht2207k-trend's benchmark: a week at one row a second (604,800 rows) opened and drawn, and
+# ht2207k-trend's benchmark: a week at one row a second (604,800 rows) opened and drawn, its A4
+# PDF report beside gnuplot's pdfcairo of the same file (gnuplot-nox), and
 # the window following a file that gains 20 rows a second. Prints a Markdown report on stdout.
 #   BENCH_FOLLOW_SECONDS=30 BENCH_BUILD_DIR=build-bench ./bench/trend.sh
 # Not a test: it takes about two minutes and its figures depend on the machine.

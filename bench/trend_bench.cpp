@@ -1,6 +1,6 @@
 // ht2207k-trend's benchmark: a week at one row a second opened and drawn (the export renders
-// the window's chart, offscreen), and the cost of following a file that gains 20 rows a
-// second. Prints Markdown. Not a test: its figures depend on the machine.
+// the window's chart, offscreen), its A4 PDF report beside gnuplot's pdfcairo of the same
+// file, and the cost of following a file that gains 20 rows a second. Prints Markdown. Not a test: its figures depend on the machine.
 //   ht2207k-trend-bench PATH/TO/ht2207k-trend [FOLLOW_SECONDS]
 
 #include <algorithm>
@@ -153,6 +153,56 @@ Follow follow(const std::string& trend, const fs::path& path, long rowsThere, in
     return result;
 }
 
+// Five runs of a command: each, then the median and the worst time and memory.
+std::vector<Run> fiveRuns(const std::vector<std::string>& args) {
+    std::printf("| run | wall time (s) | peak resident (MB) | exit |\n|---|---|---|---|\n");
+    std::vector<Run> runs;
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(runToEnd(args));
+        std::printf("| %d | %.3f | %.1f | %d |\n", i + 1, runs.back().seconds, runs.back().maxRssMB,
+                    runs.back().status);
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    double memory = 0;
+    for (const Run& r : runs)
+        memory = std::max(memory, r.maxRssMB);
+    std::printf("\nMedian %.3f s, worst %.3f s; at most %.1f MB.\n\n", runs[2].seconds,
+                runs.back().seconds, memory);
+    return runs;
+}
+
+// The A4 report of the week, and gnuplot's pdfcairo drawing both quantities of the same file
+// on an A4 page beside it.
+void pdfReport(const std::string& trend, const fs::path& dir, const fs::path& week) {
+    std::printf("## ht2207k-trend: the A4 report of the week\n\n");
+    std::printf("`ht2207k-trend --export out.pdf --max-drift 0.3C,1.5RH week.csv`: the file "
+                "read, the chart drawn as vectors, the statistics and the verdicts, start to "
+                "exit. Goal: at most 2 s and 200 MB.\n\n");
+    fiveRuns({trend, "--export", (dir / "out.pdf").string(), "--max-drift", "0.3C,1.5RH",
+              week.string()});
+    const char gnuplot[] = "/usr/bin/gnuplot";
+    if (!fs::exists(gnuplot)) {
+        std::printf("gnuplot is not installed (gnuplot-nox): no peer.\n\n");
+        return;
+    }
+    auto script = [](const std::string& out, const std::string& in) {
+        return "set terminal pdfcairo size 21cm,29.7cm; set output '" + out +
+               "'; set datafile separator ','; set xdata time; set timefmt '%Y-%m-%dT%H:%M:%S';"
+               " set format x '%m-%d %H:%M'; set ytics nomirror; set y2tics; plot '" +
+               in +
+               "' every ::1 using 1:3 with lines title 'temperature_c', '' every ::1 using 1:4 "
+               "axes x1y2 with lines title 'humidity_rh'";
+    };
+    std::printf("The peer, gnuplot's pdfcairo on the same file (both curves, every row, on an "
+                "A4 page; no statistics):\n\n```\ngnuplot -e \"%s\"\n```\n\n",
+                script("gnuplot.pdf", "week.csv").c_str());
+    fiveRuns({gnuplot, "-e", script((dir / "gnuplot.pdf").string(), week.string())});
+    std::printf("The files: ht2207k-trend's %.0f kB, gnuplot's %.0f kB.\n\n",
+                static_cast<double>(fs::file_size(dir / "out.pdf")) / 1e3,
+                static_cast<double>(fs::file_size(dir / "gnuplot.pdf")) / 1e3);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -187,6 +237,8 @@ int main(int argc, char* argv[]) {
     const Run report = runToEnd({trend, "--report", "json", week.string()});
     std::printf("`--report json` of the same file: %.3f s, %.1f MB.\n\n", report.seconds,
                 report.maxRssMB);
+
+    pdfReport(trend, dir, week);
 
     std::printf("## ht2207k-trend following a file that gains 20 rows a second\n\n");
     std::printf("The window (offscreen) on the file, %d s of appending after it has settled.\n\n",

@@ -155,6 +155,9 @@ int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor) {
     ListenPort port;
     std::string device;
     if (const PortError error = listenPortError(options, port, device); !error.ok()) {
+        // A stop during a server's connect is no fault of the port.
+        if (stopRequested())
+            return stoppedStatus();
         printError(portErrorText(error));
         return kExitPort;
     }

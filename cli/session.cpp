@@ -71,11 +71,12 @@ PortError listenPortError(const GlobalOptions& options, ListenPort& port, std::s
     device = error.device;
     if (!error.ok())
         return error;
-    error.line = port.open(error.device, options.baud);
+    error.line = port.open(error.device, options.baud, options.timeoutMs, stopFd());
     if (error.line.ok())
         return {};
     error.kind = PortError::Line;
-    noteAccess(error);
+    if (!isNetworkPort(options.port))
+        noteAccess(error);
     return error;
 }
 

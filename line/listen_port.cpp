@@ -1,5 +1,9 @@
 #include "line/listen_port.h"
 
+#include "line/net_port.h"
+#include "serial/net_address.h"
+#include "serial/termios_speed.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -11,19 +15,6 @@ namespace ht2207k::line {
 
 namespace {
 
-speed_t speedOf(int baud) {
-    switch (baud) {
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    default:
-        return B9600;
-    }
-}
-
 // Raw 8N1, the receiver on, no modem lines: a read returns what has come.
 bool setRaw(int fd, int baud) {
     termios tio{};
@@ -34,8 +25,9 @@ bool setRaw(int fd, int baud) {
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, speedOf(baud));
-    cfsetospeed(&tio, speedOf(baud));
+    const speed_t speed = serial::termiosSpeed(baud).value_or(B9600);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
@@ -45,8 +37,14 @@ ListenPort::~ListenPort() {
     close();
 }
 
-LineError ListenPort::open(const std::string& device, int baud) {
+LineError ListenPort::open(const std::string& device, int baud, int timeoutMs, int stopFd) {
     close();
+    if (serial::isNetworkPort(device)) {
+        const std::optional<serial::NetAddress> address = serial::netAddress(device);
+        if (!address)
+            return {LineError::Address, {}, 0};
+        return NetPort::open(*address, baud, timeoutMs, stopFd, m_server);
+    }
     const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {LineError::Open, {}, errno};
@@ -60,6 +58,7 @@ LineError ListenPort::open(const std::string& device, int baud) {
 }
 
 void ListenPort::close() {
+    m_server.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -76,7 +75,7 @@ ListenPort::Heard ListenPort::listen(std::optional<std::chrono::steady_clock::ti
                 *deadline - std::chrono::steady_clock::now());
             timeoutMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        std::array<pollfd, 2> fds{pollfd{m_fd, POLLIN, 0}, pollfd{stopFd, POLLIN, 0}};
+        std::array<pollfd, 2> fds{pollfd{fd(), POLLIN, 0}, pollfd{stopFd, POLLIN, 0}};
         const int n = poll(fds.data(), stopFd >= 0 ? 2 : 1, timeoutMs);
         if (n < 0) {
             if (errno == EINTR)
@@ -90,7 +89,8 @@ ListenPort::Heard ListenPort::listen(std::optional<std::chrono::steady_clock::ti
             return Heard::Quiet;
         if (fds[0].revents & POLLIN) {
             std::array<std::uint8_t, 4096> buffer{};
-            const ssize_t got = ::read(m_fd, buffer.data(), buffer.size());
+            const ssize_t got = m_server ? m_server->read(buffer.data(), buffer.size())
+                                         : ::read(m_fd, buffer.data(), buffer.size());
             if (got > 0) {
                 bytes.assign(buffer.begin(), buffer.begin() + got);
                 return Heard::Bytes;

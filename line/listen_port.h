@@ -1,9 +1,11 @@
 #pragma once
 
 #include "line/line_error.h"
+#include "line/line_port.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +22,11 @@ public:
     ListenPort(const ListenPort&) = delete;
     ListenPort& operator=(const ListenPort&) = delete;
 
-    // Open, with `error` the errno of a refused open or of serial settings not taken.
-    LineError open(const std::string& device, int baud);
+    // Open, with `error` the errno of a refused open or of serial settings not taken; a server's
+    // port is connected within `timeoutMs` or until `stopFd` is readable.
+    LineError open(const std::string& device, int baud, int timeoutMs = 2000, int stopFd = -1);
     void close();
-    int fd() const { return m_fd; }
+    int fd() const { return m_server ? m_server->fd() : m_fd; }
 
     enum class Heard {
         Bytes,   // `bytes` holds what came
@@ -37,6 +40,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::unique_ptr<LinePort> m_server; // a server's port: its reads take Telnet out
 };
 
 } // namespace ht2207k::line

@@ -27,6 +27,11 @@ packages=(
     # ht2207k-trend: Qt Charts (whose CMake files need Qt OpenGL's, not pulled in) and Qt SVG
     # for the chart, and a German locale's sources for the test of a comma-decimal desktop.
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev locales
+    # ht2207k-trend's PDFs: their Latin text in DejaVu Sans (the Chinese in Noto Sans CJK
+    # above), and the tests read them back with poppler's pdftotext, pdfinfo and pdfimages.
+    fonts-dejavu-core poppler-utils
+    # bench/trend.sh: gnuplot's pdfcairo, the peer of the PDF report.
+    gnuplot-nox
     # ht2207k-cli's and ht2207k-sim's catalogue: xgettext makes the template, msgfmt compiles
     # po/*.po at build time (and checks them in the tests); the zh_CN tests build their
     # locale with localedef from the locales package's sources.

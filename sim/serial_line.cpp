@@ -1,6 +1,7 @@
 #include "sim/serial_line.h"
 
 #include "serial/free_pty.h"
+#include "serial/termios_speed.h"
 #include "sim/sim_text.h"
 
 #include <cerrno>
@@ -16,34 +17,13 @@ namespace ht2207k::sim {
 
 namespace {
 
-constexpr std::pair<speed_t, int> kSpeeds[] = {
-    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},     {B150, 150},
-    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},   {B1800, 1800},
-    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200}, {B38400, 38400},
-    {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-};
-
-int toBaud(speed_t speed) {
-    for (const auto& [code, baud] : kSpeeds)
-        if (code == speed)
-            return baud;
-    return 0;
-}
-
-std::optional<speed_t> toSpeed(int baud) {
-    for (const auto& [code, rate] : kSpeeds)
-        if (rate == baud)
-            return code;
-    return std::nullopt;
-}
-
 std::string failure(const std::string& what) {
     return said("{1}: {2}", {what, std::strerror(errno)});
 }
 
 bool setRaw(int fd, int baud, std::string& error) {
     termios tio{};
-    const std::optional<speed_t> speed = toSpeed(baud);
+    const std::optional<speed_t> speed = serial::termiosSpeed(baud);
     if (!speed || tcgetattr(fd, &tio) != 0) {
         error = failure(said("cannot read the line settings"));
         return false;
@@ -118,7 +98,7 @@ int lineBaud(const SerialLine& line) {
     termios tio{};
     if (tcgetattr(line.fd.get(), &tio) != 0)
         return 0;
-    return toBaud(cfgetospeed(&tio));
+    return serial::baudOfSpeed(cfgetospeed(&tio)).value_or(0);
 }
 
 bool followSensorBaud(SerialLine& line, int baud) {

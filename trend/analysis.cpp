@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ht2207k::trend {
 
@@ -69,6 +70,19 @@ const Series* findSeries(const std::vector<LogFile>& files, std::size_t file, in
         if (series.address == address)
             return &series;
     return nullptr;
+}
+
+std::optional<TimeWindow> timeSpan(const std::vector<LogFile>& files) {
+    TimeWindow span{std::numeric_limits<Millis>::max(), std::numeric_limits<Millis>::min()};
+    for (const LogFile& file : files)
+        for (const Series& series : file.log->series())
+            if (series.size() > 0) {
+                span.first = std::min(span.first, series.time.front());
+                span.last = std::max(span.last, series.time.back());
+            }
+    if (span.first > span.last)
+        return std::nullopt;
+    return span;
 }
 
 std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,

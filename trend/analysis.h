@@ -50,6 +50,9 @@ std::vector<SeriesReport> analyse(const std::vector<LogFile>& files,
                                   const std::optional<ReferenceChoice>& reference,
                                   TimeWindow window = {}, bool withEvents = true);
 
+// The time of the first and of the last row the logs hold; nothing without a row.
+std::optional<TimeWindow> timeSpan(const std::vector<LogFile>& files);
+
 // The series of that address in that file (0: its first; kAnyFile: the first file holding
 // it), if the logs hold one.
 const Series* findSeries(const std::vector<LogFile>& files, std::size_t file, int address);

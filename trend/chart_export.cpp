@@ -45,20 +45,14 @@ QString timeText(Millis t) {
 
 // The dates the rows span, and when the picture was made.
 QString dateLine(const std::vector<LogFile>& files, const QDateTime& exportedAt) {
-    Millis first = std::numeric_limits<Millis>::max();
-    Millis last = std::numeric_limits<Millis>::min();
-    for (const LogFile& file : files)
-        for (const Series& series : file.log->series())
-            if (series.size() > 0) {
-                first = std::min(first, series.time.front());
-                last = std::max(last, series.time.back());
-            }
+    const std::optional<TimeWindow> span = timeSpan(files);
     const QString made = exportedAt.isValid()
                              ? exportedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                              : timeText(QDateTime::currentMSecsSinceEpoch());
-    if (first > last)
+    if (!span)
         return TrendChart::tr("无读数，导出于 %1").arg(made);
-    return TrendChart::tr("%1 至 %2，导出于 %3").arg(timeText(first), timeText(last), made);
+    return TrendChart::tr("%1 至 %2，导出于 %3")
+        .arg(timeText(span->first), timeText(span->last), made);
 }
 
 struct PlacedEntry {
@@ -114,9 +108,11 @@ void paintChart(QPainter& painter, const QRectF& area, const ChartContent& conte
         painter.drawText(room, flags, text);
         y += metrics.boundingRect(room, flags, text).height();
     };
-    paragraph(title, titleFont, QColor(0x22, 0x22, 0x22));
-    paragraph(dateLine(content.files, content.exportedAt), textFont, QColor(0x55, 0x55, 0x55));
-    y += kPad / 2;
+    if (content.header) {
+        paragraph(title, titleFont, QColor(0x22, 0x22, 0x22));
+        paragraph(dateLine(content.files, content.exportedAt), textFont, QColor(0x55, 0x55, 0x55));
+        y += kPad / 2;
+    }
 
     TrendChart chart;
     chart.setLineWidth(2);

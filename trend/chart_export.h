@@ -19,6 +19,7 @@ struct ChartContent {
     std::vector<LogFile> files;
     QString title;        // empty: the files' names
     QDateTime exportedAt; // invalid: now
+    bool header = true;   // false: the page around the chart gives its title and dates
 };
 
 // Paints the chart with its title, its date line and its legend (wrapped to as many rows as

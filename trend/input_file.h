@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -30,5 +32,21 @@ InputFile openInput(const std::string& path);
 
 // The file's modification time, in milliseconds since 1970.
 std::int64_t modifiedMillis(const struct stat& st);
+
+// Reads an opened file to its end, handing each chunk to `take`, and closes it: 0, or the
+// errno of the read that failed.
+int readToEnd(int fd, const std::function<void(std::string_view)>& take);
+
+// The whole of a small regular file (a record, a log to draw once): `error` and `cause` as
+// openInput gives them, or Unreadable when a read fails.
+struct WholeFile {
+    std::string content;
+    InputError error = InputError::None;
+    int cause = 0;
+    mode_t type = 0;
+    std::int64_t modified = 0; // its modification time, as modifiedMillis gives it
+};
+
+WholeFile readWholeFile(const std::string& path);
 
 } // namespace ht2207k::trend

@@ -4,15 +4,22 @@
 
 #include "trend/analysis.h"
 #include "trend/bounds.h"
+#include "trend/certificate.h"
 #include "trend/chart_export.h"
 #include "trend/finished_log.h"
 #include "trend/input_file.h"
+#include "trend/log_since.h"
+#include "trend/pdf_report.h"
 #include "trend/report.h"
+#include "trend/shown_words.h"
 #include "trend/standard_output.h"
+#include "trend/time_runs.h"
+#include "trend/trend_language.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +33,7 @@
 #include <unistd.h>
 
 using namespace ht2207k::trend;
+using ht2207k::language::Language;
 
 namespace {
 
@@ -40,14 +48,20 @@ enum ExitStatus {
 struct Options {
     QStringList files;
     QString exportPath;
+    QString title;
+    QString certificate; // the record file, for a certificate
+    int run = 0;         // its line: 0 for the last
+    QString output;
+    QString log;
     QSize size{1600, 900};
-    QString title;  // of the export; empty: the files' names
-    QString report; // "", "text" or "json"
+    bool sized = false; // --size given: a PDF's chart is laid out at it, else at A4's scale
+    QString report;     // "", "text" or "json"
     QString referenceFile;
     int referenceAddress = 0;
     Gates gates;
     bool gated = false;
     bool status = false;
+    Language language = Language::Chinese;
     bool answered = false; // --help or --version: printed, nothing else to do
 };
 
@@ -74,14 +88,31 @@ std::optional<Options> parse(const QStringList& arguments) {
                                  QStringLiteral("FILE..."));
     const QCommandLineOption exportOption(
         QStringLiteral("export"),
-        QStringLiteral("Draw the chart into PATH (.png or .svg) and exit."),
+        QStringLiteral("Draw the chart into PATH (.png or .svg), or write the report on A4 (.pdf), "
+                       "and exit."),
         QStringLiteral("PATH"));
+    const QCommandLineOption certificateOption(
+        QStringLiteral("certificate"),
+        QStringLiteral("Write one run of ht2207k-cli calibrate --record as an A4 certificate "
+                       "(to -o) and exit."),
+        QStringLiteral("RECORD"));
+    const QCommandLineOption runOption(
+        QStringLiteral("run"),
+        QStringLiteral("The certificate's run: the record's N-th line "
+                       "(default the last)."),
+        QStringLiteral("N"));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("The certificate's PDF file."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"), QStringLiteral("Chart this log from the run on in the certificate."),
+        QStringLiteral("FILE"));
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Size of the export (default 1600x900)."),
                                         QStringLiteral("WxH"));
     const QCommandLineOption titleOption(
         QStringLiteral("title"),
-        QStringLiteral("Title of the export (default: the names of the files)."),
+        QStringLiteral("Title of the export or the PDF report (default: the names of the files)."),
         QStringLiteral("TEXT"));
     const QCommandLineOption reportOption(
         QStringLiteral("report"), QStringLiteral("Print the statistics as text or json and exit."),
@@ -109,9 +140,16 @@ std::optional<Options> parse(const QStringList& arguments) {
     const QCommandLineOption statusOption(
         QStringLiteral("status"),
         QStringLiteral("Print each file's status line on standard output as it changes."));
-    parser.addOptions({exportOption, sizeOption, titleOption, reportOption, referenceOption,
-                       referenceAddressOption, maxDriftOption, maxErrorOption, minCoverageOption,
-                       statusOption});
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"),
+        QStringLiteral("The language of the window, the export, the certificate and the text "
+                       "report: en (English) or zh (Chinese, the default; HT2207K_LANG when "
+                       "not given)."),
+        QStringLiteral("LANG"));
+    parser.addOptions({exportOption, titleOption, certificateOption, runOption, outputOption,
+                       logOption, sizeOption, reportOption, referenceOption, referenceAddressOption,
+                       maxDriftOption, maxErrorOption, minCoverageOption, statusOption,
+                       langOption});
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
@@ -137,6 +175,34 @@ std::optional<Options> parse(const QStringList& arguments) {
     options.report = parser.value(reportOption);
     options.referenceFile = parser.value(referenceOption);
     options.status = parser.isSet(statusOption);
+    const std::optional<QString> lang =
+        parser.isSet(langOption) ? std::optional<QString>(parser.value(langOption)) : std::nullopt;
+    if (const auto language = ht2207k::language::chosenLanguage(lang))
+        options.language = *language;
+    else
+        return refuse(QStringLiteral("unknown language '%1' in %2: use en or zh")
+                          .arg(lang ? *lang : qEnvironmentVariable("HT2207K_LANG"),
+                               lang ? QStringLiteral("--lang") : QStringLiteral("HT2207K_LANG")));
+    options.certificate = parser.value(certificateOption);
+    options.output = parser.value(outputOption);
+    options.log = parser.value(logOption);
+    if (parser.isSet(certificateOption)) {
+        if (!options.files.isEmpty())
+            return refuse(QStringLiteral("--certificate takes its log with --log, not as a file"));
+        if (QFileInfo(options.output).suffix().toLower() != QLatin1String("pdf"))
+            return refuse(QStringLiteral("--certificate writes a .pdf file: give it with -o"));
+        if (parser.isSet(runOption)) {
+            bool ok = false;
+            options.run = parser.value(runOption).toInt(&ok);
+            if (!ok || options.run < 1)
+                return refuse(QStringLiteral("--run takes a line number from 1"));
+        }
+        return options;
+    }
+    for (const QCommandLineOption* option : {&runOption, &outputOption, &logOption})
+        if (parser.isSet(*option))
+            return refuse(
+                QStringLiteral("--%1 goes with --certificate").arg(option->names().last()));
     if (options.files.isEmpty())
         return refuse(QStringLiteral("give at least one log file"));
     if (parser.isSet(reportOption) && options.report != QLatin1String("text") &&
@@ -144,8 +210,9 @@ std::optional<Options> parse(const QStringList& arguments) {
         return refuse(QStringLiteral("--report takes text or json"));
     if (parser.isSet(exportOption)) {
         const QString suffix = QFileInfo(options.exportPath).suffix().toLower();
-        if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
-            return refuse(QStringLiteral("--export writes a .png or an .svg file"));
+        if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
+            suffix != QLatin1String("pdf"))
+            return refuse(QStringLiteral("--export writes a .png, an .svg or a .pdf file"));
     }
     if (parser.isSet(sizeOption)) {
         const QRegularExpressionMatch m =
@@ -156,6 +223,7 @@ std::optional<Options> parse(const QStringList& arguments) {
         if (w < 100 || h < 100 || w > 10000 || h > 10000)
             return refuse(QStringLiteral("--size takes WIDTHxHEIGHT, 100 to 10000 pixels each"));
         options.size = QSize(w, h);
+        options.sized = true;
     }
     if (parser.isSet(referenceAddressOption)) {
         bool ok = false;
@@ -224,6 +292,86 @@ bool regularFiles(const QStringList& paths) {
     return all;
 }
 
+QString reportTitle(const Options& options) {
+    if (!options.title.isEmpty())
+        return options.title;
+    QStringList names;
+    for (const QString& file : options.files)
+        names << QFileInfo(file).fileName();
+    return names.join(QStringLiteral(", "));
+}
+
+QString recordError(const RecordRead& read) {
+    switch (read.error) {
+    case RecordError::Unreadable:
+        return read.cause ? QStringLiteral("cannot read the record: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(read.cause)))
+                          : QStringLiteral("not a record file");
+    case RecordError::Empty:
+        return QStringLiteral("the record holds no run");
+    case RecordError::NoSuchRun:
+        return QStringLiteral("the record holds %1 run(s), not that many").arg(read.line);
+    case RecordError::NotJson:
+        return QStringLiteral("line %1 is not a JSON object of calibrate --record").arg(read.line);
+    case RecordError::MissingKey:
+        return QStringLiteral("line %1 has no \"%2\"")
+            .arg(read.line)
+            .arg(QString::fromStdString(read.detail));
+    case RecordError::BadValue:
+    case RecordError::None:
+        break;
+    }
+    return QStringLiteral("line %1: \"%2\" is not what calibrate --record writes")
+        .arg(read.line)
+        .arg(QString::fromStdString(read.detail));
+}
+
+// The language chosen, once the application object exists; false, said, when it cannot be.
+bool speak(Language language) {
+    if (useTrendLanguage(language))
+        return true;
+    std::fprintf(stderr, "ht2207k-trend: the English translation cannot be loaded\n");
+    return false;
+}
+
+// The certificate of one run, with the chart of the log from the run on.
+int runCertificate(const Options& options) {
+    const RecordRead read =
+        readCalibrationRecord(QFile::encodeName(options.certificate).toStdString(), options.run);
+    if (!read.record) {
+        std::fprintf(stderr, "ht2207k-trend: %s: %s\n", qPrintable(options.certificate),
+                     qPrintable(recordError(read)));
+        return kExitUsage;
+    }
+    LogParser log;
+    std::vector<LogFile> drift;
+    if (!options.log.isEmpty()) {
+        const WholeFile file = readWholeFile(QFile::encodeName(options.log).toStdString());
+        if (file.error != InputError::None) {
+            std::fprintf(stderr, "ht2207k-trend: %s: cannot read the log\n",
+                         qPrintable(options.log));
+            return kExitFailed;
+        }
+        log.setLatest(file.modified + kFutureAllowance);
+        log.feed(linesSince(file.content, read.record->millis));
+        log.finish();
+        if (log.kind() != LogKind::WatchCsv && log.kind() != LogKind::TrafficLog) {
+            std::fprintf(stderr,
+                         "ht2207k-trend: %s: not a CSV of ht2207k-cli watch nor a traffic log of "
+                         "ht2207k --log\n",
+                         qPrintable(options.log));
+            return kExitFailed;
+        }
+        drift.push_back({options.log.toStdString(), &log});
+    }
+    QString error;
+    if (!writeCertificate(*read.record, drift, options.output, &error)) {
+        std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
 // Without --export, --report or a limit, the window; otherwise a run without one.
 bool headless(const Options& options) {
     return !options.exportPath.isEmpty() || !options.report.isEmpty() || options.gated;
@@ -263,14 +411,20 @@ int runHeadless(const QStringList& paths, const std::optional<ReferenceChoice>& 
     if (options.report == QLatin1String("json"))
         writeOut(jsonReport(files, reports, verdict));
     else if (options.report == QLatin1String("text"))
-        writeOut(textReport(files, reports, verdict));
+        writeOut(textReport(files, reports, verdict, shownWords()));
     else
         for (const std::string& v : violationTexts(files, reports, verdict))
             std::fprintf(stderr, "ht2207k-trend: beyond the limit: %s\n", v.c_str());
     if (!options.exportPath.isEmpty()) {
         QString error;
-        if (!exportChart({files, options.title, QDateTime::currentDateTime()}, options.exportPath,
-                         options.size, &error)) {
+        const bool pdf = QFileInfo(options.exportPath).suffix().toLower() == QLatin1String("pdf");
+        const bool written =
+            pdf ? writePdfReport(files, reports, options.gates, verdict, reportTitle(options),
+                                 options.sized ? options.size : QSize(1100, 620),
+                                 options.exportPath, &error)
+                : exportChart({files, options.title, QDateTime::currentDateTime()},
+                              options.exportPath, options.size, &error);
+        if (!written) {
             std::fprintf(stderr, "ht2207k-trend: %s\n", qPrintable(error));
             return kExitFailed;
         }
@@ -286,6 +440,9 @@ int runWindow(int argc, char* argv[], const QStringList& paths,
     QApplication::setApplicationName(QStringLiteral("ht2207k-trend"));
     QApplication::setApplicationVersion(QStringLiteral(HT2207K_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(HT2207K_TREND_ID));
+    // Before the window exists, which takes its texts as it is built.
+    if (!speak(options.language))
+        return kExitFailed;
     TrendWindow window(paths, reference);
     if (options.status)
         QObject::connect(&window, &TrendWindow::statusChanged, [](const QString& text) {
@@ -316,6 +473,13 @@ int run(int argc, char* argv[]) {
         return kExitUsage;
     if (options->answered)
         return kExitDone;
+    if (!options->certificate.isEmpty()) {
+        // The certificate's chart is drawn as the export's is, off the screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return speak(options->language) ? runCertificate(*options) : kExitFailed;
+    }
 
     QStringList paths = options->files;
     std::optional<ReferenceChoice> reference;
@@ -330,14 +494,17 @@ int run(int argc, char* argv[]) {
         return kExitUsage;
     if (!headless(*options))
         return runWindow(argc, argv, paths, reference, *options);
-    if (options->exportPath.isEmpty())
-        return runHeadless(paths, reference, *options);
+    if (options->exportPath.isEmpty()) {
+        // The translation needs an application object, not a display.
+        QCoreApplication app(argc, argv);
+        return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
+    }
     // Qt Charts draws through QGraphicsWidget, which needs the widgets' application; the
     // picture is drawn off the screen, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return runHeadless(paths, reference, *options);
+    return speak(options->language) ? runHeadless(paths, reference, *options) : kExitFailed;
 }
 
 } // namespace

@@ -132,22 +132,38 @@ std::string fixed(double value, int decimals) {
     return fixedText(value, decimals);
 }
 
-std::string quantityText(const char* name, const QuantityStats& q, int decimals) {
-    return std::string("  ") + name + ": 计数 " + std::to_string(q.count) + "，平均 " +
-           fixed(q.mean, decimals) + "，最小 " + fixed(q.min, decimals) + "，最大 " +
-           fixed(q.max, decimals) + "，标准差 " + fixed(q.std, decimals + 1) + "，漂移/24h " +
-           fixed(q.driftPer24h, decimals + 1) +
-           (std::isfinite(q.driftSePer24h) ? " ± " + fixed(q.driftSePer24h, decimals + 2) : "") +
-           (q.driftGap == DriftGap::None ? std::string() : "（" + driftGapText(q) + "）") +
-           "，稳定时间 " +
-           (q.settlingSeconds ? fixed(*q.settlingSeconds, 0) + " s" : std::string("未稳定")) + "\n";
+std::string quantityText(const char* name, const QuantityStats& q, int decimals,
+                         const Words& words) {
+    const std::string drift =
+        fixed(q.driftPer24h, decimals + 1) +
+        (std::isfinite(q.driftSePer24h) ? " ± " + fixed(q.driftSePer24h, decimals + 2) : "");
+    const std::string gap =
+        q.driftGap == DriftGap::None
+            ? std::string()
+            : filled(words(TREND_TEXT("TrendReport", "（%1）")), {driftGapText(q)});
+    const std::string settling = q.settlingSeconds ? fixed(*q.settlingSeconds, 0) + " s"
+                                                   : words(TREND_TEXT("TrendReport", "未稳定"));
+    return "  " +
+           filled(words(TREND_TEXT("TrendReport", "%1: 计数 %2，平均 %3，最小 %4，最大 %5，"
+                                                  "标准差 %6，漂移/24h %7%8，稳定时间 %9")),
+                  {words(name), std::to_string(q.count), fixed(q.mean, decimals),
+                   fixed(q.min, decimals), fixed(q.max, decimals), fixed(q.std, decimals + 1),
+                   drift, gap, settling}) +
+           "\n";
 }
 
-std::string errorText(const char* name, const ErrorStats& e, int decimals) {
-    return std::string("    ") + name + ": 平均误差 " + fixed(e.meanError, decimals) +
-           "，最大|误差| " + fixed(e.maxAbsError, decimals) + "，误差漂移/24h " +
-           fixed(e.errorDriftPer24h, decimals + 1) + "\n";
+std::string errorText(const char* name, const ErrorStats& e, int decimals, const Words& words) {
+    return "    " +
+           filled(
+               words(TREND_TEXT("TrendReport", "%1: 平均误差 %2，最大|误差| %3，误差漂移/24h %4")),
+               {words(name), fixed(e.meanError, decimals), fixed(e.maxAbsError, decimals),
+                fixed(e.errorDriftPer24h, decimals + 1)}) +
+           "\n";
 }
+
+// The quantities' names in the text report, as the chart's axes have them.
+const char* const kTemperatureName = TREND_TEXT("TrendReport", "温度 (°C)");
+const char* const kHumidityName = TREND_TEXT("TrendReport", "湿度 (%RH)");
 
 } // namespace
 
@@ -232,13 +248,13 @@ std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
     return violationTexts(files, reports, judge(reports, gates));
 }
 
-std::string rowsText(const LogParser& log) {
-    std::string text =
-        "已读 " + std::to_string(log.rows()) + " 行，跳过 " + std::to_string(log.skipped()) + " 行";
+std::string rowsText(const LogParser& log, const Words& words) {
+    std::string text = filled(words(TREND_TEXT("TrendReport", "已读 %1 行，跳过 %2 行")),
+                              {std::to_string(log.rows()), std::to_string(log.skipped())});
     if (const std::size_t n = log.outOfOrder())
-        text += "，乱序 " + std::to_string(n) + " 行";
+        text += filled(words(TREND_TEXT("TrendReport", "，乱序 %1 行")), {std::to_string(n)});
     if (const std::size_t n = log.leftOut().size())
-        text += "，时间不可信 " + std::to_string(n) + " 行";
+        text += filled(words(TREND_TEXT("TrendReport", "，时间不可信 %1 行")), {std::to_string(n)});
     return text;
 }
 
@@ -256,39 +272,53 @@ std::string jsonReport(const std::vector<LogFile>& files, const std::vector<Seri
 }
 
 std::string textReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-                       const Verdict& verdict) {
+                       const Verdict& verdict, const Words& words) {
     std::string out;
     for (const LogFile& file : files) {
-        out += file.path + ": " + rowsText(*file.log) + "\n";
+        out += file.path + ": " + rowsText(*file.log, words) + "\n";
         for (const LeftOutRow& row : file.log->leftOut())
-            out += "  第 " + std::to_string(row.line) + " 行 地址 " + std::to_string(row.address) +
-                   " 时间 " + row.time + " 不计: " + leftOutText(row.why) + "\n";
+            out += "  " +
+                   filled(words(TREND_TEXT("TrendReport", "第 %1 行 地址 %2 时间 %3 不计: %4")),
+                          {std::to_string(row.line), std::to_string(row.address), row.time,
+                           leftOutText(row.why)}) +
+                   "\n";
     }
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const SeriesReport& r = reports[i];
-        out += files[r.file].path + " 地址 " + std::to_string(r.address) +
-               (r.isReference ? "（参考）" : "") + "\n";
-        out += quantityText("温度 (°C)", r.stats.temperature, 2);
-        out += quantityText("湿度 (%RH)", r.stats.humidity, 2);
+        out += filled(words(TREND_TEXT("TrendReport", "%1 地址 %2")),
+                      {files[r.file].path, std::to_string(r.address)}) +
+               (r.isReference ? words(TREND_TEXT("TrendReport", "（参考）")) : "") + "\n";
+        out += quantityText(kTemperatureName, r.stats.temperature, 2, words);
+        out += quantityText(kHumidityName, r.stats.humidity, 2, words);
         if (r.reference) {
-            out += "  参考: 已对齐 " + std::to_string(r.reference->joined) + "，缺口 " +
-                   std::to_string(r.reference->gaps) + "，覆盖 " +
-                   fixed(r.reference->coverage * 100, 1) + " %\n";
-            out += errorText("温度 (°C)", r.reference->temperature, 2);
-            out += errorText("湿度 (%RH)", r.reference->humidity, 2);
+            out += "  " +
+                   filled(words(TREND_TEXT("TrendReport", "参考: 已对齐 %1，缺口 %2，覆盖 %3 %")),
+                          {std::to_string(r.reference->joined), std::to_string(r.reference->gaps),
+                           fixed(r.reference->coverage * 100, 1)}) +
+                   "\n";
+            out += errorText(kTemperatureName, r.reference->temperature, 2, words);
+            out += errorText(kHumidityName, r.reference->humidity, 2, words);
         }
-        for (const SensorEvent& e : r.events)
-            out += "  事件 " + isoUtcTime(e.time) + " " + std::string(eventColumn(e.what)) + " " +
-                   fixed(e.before, e.what == SensorEvent::What::Baud ? 0 : 2) + " → " +
-                   fixed(e.after, e.what == SensorEvent::What::Baud ? 0 : 2) + "\n";
+        for (const SensorEvent& e : r.events) {
+            const int decimals = e.what == SensorEvent::What::Baud ? 0 : 2;
+            out += "  " +
+                   filled(words(TREND_TEXT("TrendReport", "事件 %1 %2 %3 → %4")),
+                          {isoUtcTime(e.time), std::string(eventColumn(e.what)),
+                           fixed(e.before, decimals), fixed(e.after, decimals)}) +
+                   "\n";
+        }
         for (const Judgement& j : verdict.judgements)
             if (j.report == i)
-                out += std::string("  限值 ") +
-                       (j.limit == Judgement::Limit::MaxDrift ? "--max-drift " : "--max-error ") +
-                       quantityKey(j.quantity) + ": " + judgementText(j, reports, verdict) + "\n";
+                out +=
+                    "  " +
+                    filled(words(TREND_TEXT("TrendReport", "限值 %1 %2: %3")),
+                           {j.limit == Judgement::Limit::MaxDrift ? "--max-drift" : "--max-error",
+                            std::string(quantityKey(j.quantity)),
+                            judgementText(j, reports, verdict)}) +
+                    "\n";
     }
     for (const std::string& v : violationTexts(files, reports, verdict))
-        out += "超出限值: " + v + "\n";
+        out += filled(words(TREND_TEXT("TrendReport", "超出限值: %1")), {v}) + "\n";
     return out;
 }
 

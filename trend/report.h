@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trend/analysis.h"
+#include "trend/words.h"
 
 #include <string>
 #include <vector>
@@ -14,9 +15,9 @@ namespace ht2207k::trend {
 std::string jsonReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
                        const Verdict& verdict);
 
-// The same for a person, in the window's words.
+// The same for a person, in the window's words: Chinese, or the words given.
 std::string textReport(const std::vector<LogFile>& files, const std::vector<SeriesReport>& reports,
-                       const Verdict& verdict);
+                       const Verdict& verdict, const Words& words = asWritten);
 
 // A judgement in words: "1.000 °C, beyond 0.2 °C", "not judged: ...".
 std::string judgementText(const Judgement& judgement, const std::vector<SeriesReport>& reports,
@@ -35,7 +36,7 @@ std::vector<std::string> gateViolations(const std::vector<LogFile>& files,
 
 // "已读 N 行，跳过 M 行" and the rows out of order or left out, where there are any: the
 // status bar's words for one file.
-std::string rowsText(const LogParser& log);
+std::string rowsText(const LogParser& log, const Words& words = asWritten);
 
 // Why a row was left out.
 const char* leftOutText(LeftOutRow::Why why);

@@ -27,7 +27,7 @@ const QColor kCurveColors[] = {QColor(0xd6, 0x27, 0x28), QColor(0x1f, 0x77, 0xb4
                                QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
                                QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
                                QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
-constexpr Qt::PenStyle kHumidityStyle = Qt::DashLine;
+constexpr auto kHumidityStyle = Qt::DashLine; // no "Qt::" type: lupdate would lose the namespace
 // The least room a tick's label gets, in pixels: a date and some space.
 constexpr int kTickSpacing = 110;
 

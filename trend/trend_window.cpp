@@ -2,6 +2,7 @@
 
 #include "trend/log_follower.h"
 #include "trend/report.h"
+#include "trend/shown_words.h"
 #include "trend/stats_table.h"
 #include "trend/trend_chart.h"
 
@@ -120,7 +121,7 @@ void TrendWindow::updateStatus() {
         else if (follower.log().kind() == LogKind::Other)
             text = tr("%1：不是 ht2207k-cli watch 的 CSV，也不是通讯记录").arg(name);
         else
-            text = name + tr("：") + QString::fromStdString(rowsText(follower.log()));
+            text = name + tr("：") + QString::fromStdString(rowsText(follower.log(), shownWords()));
         if (m_status[i]->text() == text)
             continue;
         m_status[i]->setText(text);

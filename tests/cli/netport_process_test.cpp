@@ -6,7 +6,9 @@
 #include "childprocess.h"
 #include "json_reading.h"
 #include "loopback_server.h"
+#include "monitor_bus.h"
 #include "output_text.h"
+#include "process_checks.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,59 @@ TEST_F(NetworkLine, AWatchPicksUpAgainWhenTheServerIsBack) {
             << c.name << ": " << rows.back();
         watch.signal(SIGINT);
         EXPECT_TRUE(watch.waitExit(kRunWait).has_value());
+    }
+}
+
+// monitor on a server's port: the simulator's tap behind ser2net, raw and over RFC 2217, as a
+// listening adapter in a cabinet's serial server would be. The replies' 0xFF bytes cross
+// Telnet's escaping on the way.
+TEST(NetworkMonitor, HearsTheBusBehindTheServerOverBothKinds) {
+    const std::string ser2net = requireTool("ser2net");
+    BusWithTap bus;
+    ASSERT_EQ(bus.start({"--steady", "--temperature", "-0.01", "--humidity", "45.67"}), "");
+    const std::string tap = fs::canonical(bus.tap).string();
+    const int rawPort = freeLoopbackPort();
+    const int telnetPort = freeLoopbackPort();
+    const fs::path config = bus.folder.path() / "ser2net.yaml";
+    std::ofstream(config) << "connection: &raw\n"
+                          << "  accepter: tcp,127.0.0.1," << rawPort << "\n"
+                          << "  connector: serialdev," << tap << ",9600n81,local\n"
+                          << "connection: &telnet\n"
+                          << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << telnetPort << "\n"
+                          << "  connector: serialdev," << tap << ",9600n81,local\n";
+    LoopbackServer server;
+    ASSERT_EQ(server.start(ser2net,
+                           {"-n", "-u", "-P", (bus.folder.path() / "ser2net.pid").string(), "-c",
+                            config.string()},
+                           rawPort),
+              "");
+    ASSERT_TRUE(acceptsConnections(telnetPort, kStartWait));
+
+    for (const std::string& url : {"tcp://127.0.0.1:" + std::to_string(rawPort),
+                                   "rfc2217://127.0.0.1:" + std::to_string(telnetPort)}) {
+        SCOPED_TRACE(url);
+        const auto monitor = startMonitor(url, {"-n", "20"}, HT2207K_CLI_PATH, {"-f", "json"});
+        ASSERT_TRUE(monitor);
+        // The server opens the tap for its client: the watch starts once it holds it.
+        ASSERT_TRUE(waitUntil([&] { return holdsOpen(server.process()->pid(), tap); }, kStartWait));
+        const Finished watch = runProgram(
+            HT2207K_CLI_PATH, {"-p", bus.link, "-f", "json", "watch", "-n", "10", "-i", "0"});
+        ASSERT_EQ(watch.status, 0) << watch.err;
+        ASSERT_EQ(monitor->waitExit(kRunWait), 0) << monitor->err();
+        const std::vector<nlohmann::json> frames = jsonFrames(monitor->out());
+        ASSERT_EQ(frames.size(), 20u) << monitor->out();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(frames[i].dump());
+            EXPECT_EQ(frames[i].at("kind"), i % 2 == 0 ? "request" : "reply");
+            EXPECT_EQ(frames[i].at("crc_ok"), true);
+            if (i % 2 == 1) {
+                EXPECT_EQ(hundredthsOf(frames[i].at("decoded").at("temperature_c")), -1);
+                EXPECT_EQ(hundredthsOf(frames[i].at("decoded").at("humidity_rh")), 4567);
+            }
+        }
+        // The next client finds the tap free again.
+        ASSERT_TRUE(
+            waitUntil([&] { return !holdsOpen(server.process()->pid(), tap); }, kStartWait));
     }
 }
 

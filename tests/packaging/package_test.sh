@@ -78,12 +78,13 @@ stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/share/.*|lib/?|lib/systemd/?|lib/sys
 dpkg-deb -I "$deb" conffiles 2>/dev/null | grep -qxF /etc/logrotate.d/ht2207k ||
     fail "/etc/logrotate.d/ht2207k is not a conffile: $(dpkg-deb -I "$deb" conffiles 2>&1)"
 
-# --- dependencies: the Qt 6 runtime, the C and C++ runtimes and a CJK font, each satisfied by
-# a package installed here (so it is a Debian package, not a locally built library)
+# --- dependencies: the Qt 6 runtime, the C and C++ runtimes, a CJK font and the PDFs' Latin
+# font, each satisfied by a package installed here (so it is a Debian package, not a locally
+# built library)
 depends=$(field Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$')
 for needed in libqt6widgets6 libqt6serialport6 libqt6gui6 libqt6core6 libc6 libstdc++6 \
-    fonts-noto-cjk; do
+    fonts-noto-cjk fonts-dejavu-core; do
     grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
 done
 satisfied() { # one "name (op version)" term

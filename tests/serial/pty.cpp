@@ -1,6 +1,7 @@
 #include "pty.h"
 
 #include "serial/free_pty.h"
+#include "serial/termios_speed.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,18 +52,7 @@ int Pty::baudRate() const {
     termios t{};
     if (m_fd < 0 || ::tcgetattr(m_fd, &t) != 0)
         return -1;
-    switch (::cfgetospeed(&t)) {
-    case B2400:
-        return 2400;
-    case B4800:
-        return 4800;
-    case B9600:
-        return 9600;
-    case B19200:
-        return 19200;
-    default:
-        return 0;
-    }
+    return ht2207k::serial::baudOfSpeed(::cfgetospeed(&t)).value_or(0);
 }
 
 void Pty::close() {

@@ -28,8 +28,8 @@ using namespace ht2207k::core;
 struct RunningTool {
     // The language as the program chooses it without --lang (HT2207K_LANG), before the window
     // takes its texts.
-    bool languageUsed =
-        useWindowLanguage(chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese));
+    bool languageUsed = useWindowLanguage(ht2207k::language::chosenLanguage(std::nullopt)
+                                              .value_or(ht2207k::language::Language::Chinese));
     QtSerialLink link;
     std::unique_ptr<LoggedLink> logged;
     std::unique_ptr<AuditedLink> audited;

@@ -3,6 +3,7 @@
 // The JSON report is read as JSON.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 #include "german_locale.h"
 #include "manual_options.h"
 #include "test_folder.h"
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/time.h>
@@ -383,6 +385,127 @@ TEST_F(TrendGates, ACommaDecimalDesktopGetsPointsInEverySentence) {
                     nullptr, false);
     ASSERT_FALSE(json.is_discarded());
     EXPECT_NEAR(json["series"][0]["temperature_c"]["drift_per_24h"].get<double>(), 1.44, 0.01);
+}
+
+// Two sensors, the second the reference: a drift, an offset written, a row out of order and
+// one from a clock before 2000; every kind of line the text report has.
+std::vector<std::string> benchRows() {
+    std::vector<std::string> rows{"1999-01-01T00:00:00.000Z,1,25.00,50.00,0.00,0.00,9600\n"};
+    for (int i = 0; i < 120; ++i) {
+        char first[160];
+        std::snprintf(first, sizeof first, "%s,1,%.2f,50.00,%s,0.00,9600\n", stamp(i * 60L).c_str(),
+                      25.0 + i / 60.0, i < 60 ? "0.00" : "0.30");
+        rows.push_back(first);
+        rows.push_back(row(stamp(i * 60L + 1), 2, 25.0, 48.0));
+    }
+    rows.push_back(row(stamp(30 * 60L + 30), 2, 25.0, 48.0));
+    return rows;
+}
+
+// The text report as it has always been: Chinese words, the judgements' English sentences;
+// DIR is the test's folder.
+const char kChineseBenchReport[] =
+    R"(DIR/bench.csv: 已读 241 行，跳过 0 行，乱序 1 行，时间不可信 1 行
+  第 2 行 地址 1 时间 1999-01-01T00:00:00.000Z 不计: before 2000
+DIR/brief.csv: 已读 11 行，跳过 0 行
+DIR/bench.csv 地址 1
+  温度 (°C): 计数 120，平均 25.99，最小 25.00，最大 26.98，标准差 0.580，漂移/24h 23.999 ± 0.0104，稳定时间 未稳定
+  湿度 (%RH): 计数 120，平均 50.00，最小 50.00，最大 50.00，标准差 0.000，漂移/24h 0.000 ± 0.0000，稳定时间 0 s
+  参考: 已对齐 120，缺口 0，覆盖 100.0 %
+    温度 (°C): 平均误差 0.99，最大|误差| 1.98，误差漂移/24h 23.999
+    湿度 (%RH): 平均误差 2.00，最大|误差| 2.00，误差漂移/24h 0.000
+  事件 2026-12-20T01:00:00.000Z temperature_offset_c 0.00 → 0.30
+  限值 --max-drift temperature_c: 23.999 °C, beyond 0.1 °C
+DIR/bench.csv 地址 2（参考）
+  温度 (°C): 计数 121，平均 25.00，最小 25.00，最大 25.00，标准差 0.000，漂移/24h 0.000 ± 0.0000，稳定时间 0 s
+  湿度 (%RH): 计数 121，平均 48.00，最小 48.00，最大 48.00，标准差 0.000，漂移/24h 0.000 ± 0.0000，稳定时间 0 s
+  限值 --max-drift temperature_c: not judged: it is the reference
+DIR/brief.csv 地址 3
+  温度 (°C): 计数 11，平均 25.00，最小 25.00，最大 25.00，标准差 0.000，漂移/24h —（the readings span 600 s; a drift per 24 h needs 3600 s or more），稳定时间 0 s
+  湿度 (%RH): 计数 11，平均 50.00，最小 50.00，最大 50.00，标准差 0.000，漂移/24h —（the readings span 600 s; a drift per 24 h needs 3600 s or more），稳定时间 0 s
+  参考: 已对齐 11，缺口 0，覆盖 100.0 %
+    温度 (°C): 平均误差 0.00，最大|误差| 0.00，误差漂移/24h —
+    湿度 (%RH): 平均误差 2.00，最大|误差| 2.00，误差漂移/24h —
+  限值 --max-drift temperature_c: not judged: its readings span 600 s, and a drift per 24 h needs 3600 s or more
+超出限值: DIR/bench.csv address 1 temperature drift per 24 h: 23.999 °C, beyond 0.1 °C
+超出限值: DIR/brief.csv address 3 temperature drift per 24 h: not judged: its readings span 600 s, and a drift per 24 h needs 3600 s or more
+)";
+
+// The text report in Chinese unless English is asked for (--lang en, HT2207K_LANG=en), on a
+// desktop in English too; the JSON the same in every language; an unknown language refused.
+TEST_F(TrendGates, TheTextReportIsInEnglishOnlyWhenAskedAndTheJsonInNoLanguage) {
+    const std::string bench = log("bench.csv", benchRows(), 2 * 3600);
+    // And ten minutes of a third: too short for a drift.
+    std::vector<std::string> minutes;
+    for (int i = 0; i <= 10; ++i)
+        minutes.push_back(row(stamp(i * 60L), 3, 25.0));
+    const std::string brief = log("brief.csv", minutes, 600);
+    const std::vector<std::string> args{
+        "--reference-address", "2", "--max-drift", "0.1C", bench, brief};
+    const auto run = [&](const std::vector<std::string>& options, const std::string& format,
+                         const std::vector<std::string>& environment) {
+        std::vector<std::string> all = options;
+        all.insert(all.end(), {"--report", format});
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<std::string> env = noDisplay();
+        env.insert(env.end(), environment.begin(), environment.end());
+        return runProgram(HT2207K_TREND_PATH, all, env, kRunWait);
+    };
+    std::string chinese = kChineseBenchReport;
+    for (std::size_t at; (at = chinese.find("DIR/")) != std::string::npos;)
+        chinese.replace(at, 4, m_dir.string() + "/");
+    const std::vector<std::string> english{"LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+        bool inEnglish;
+    };
+    const Case cases[] = {
+        {"as it is", {}, {}, false},
+        {"desktop in English", {}, english, false},
+        {"--lang zh", {"--lang", "zh"}, {"HT2207K_LANG=en"}, false},
+        {"--lang en", {"--lang", "en"}, {}, true},
+        {"HT2207K_LANG=en", {}, {"HT2207K_LANG=en"}, true},
+        {"--lang en over a bad HT2207K_LANG", {"--lang", "en"}, {"HT2207K_LANG=fr"}, true},
+    };
+    const std::string json = run({}, "json", {}).out;
+    ASSERT_FALSE(Json::parse(json, nullptr, false).is_discarded()) << json;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished text = run(c.options, "text", c.environment);
+        EXPECT_EQ(text.status, 6) << text.err;
+        EXPECT_EQ(text.err, "");
+        if (c.inEnglish) {
+            EXPECT_FALSE(hasChinese(text.out)) << text.out;
+            EXPECT_NE(text.out.find(bench + ": read 241 rows, skipped 0, 1 out of order, 1 with "
+                                            "a time not to trust\n"),
+                      std::string::npos)
+                << text.out;
+            EXPECT_NE(text.out.find("beyond the limit: " + bench +
+                                    " address 1 temperature "
+                                    "drift per 24 h: 23.999 °C, beyond 0.1 °C\n"),
+                      std::string::npos)
+                << text.out;
+        } else {
+            EXPECT_EQ(text.out, chinese);
+        }
+        const Finished same = run(c.options, "json", c.environment);
+        EXPECT_EQ(same.out, json);
+    }
+    for (const auto& [options, environment, named] :
+         {std::tuple<std::vector<std::string>, std::string, std::string>{
+              {"--lang", "fr"}, "", "'fr' in --lang"},
+          {{}, "HT2207K_LANG=de", "'de' in HT2207K_LANG"}}) {
+        const Finished refused = run(options, "text",
+                                     environment.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{environment});
+        EXPECT_EQ(refused.status, 2) << named;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("ht2207k-trend: unknown language " + named + ": use en or zh\n"),
+                  std::string::npos)
+            << refused.err;
+    }
 }
 
 } // namespace

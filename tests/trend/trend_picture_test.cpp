@@ -3,6 +3,7 @@
 // runs in UTC, so that every time on the picture is known.
 
 #include "childprocess.h"
+#include "chinese_text.h"
 #include "test_folder.h"
 
 #include <QFile>
@@ -203,14 +204,20 @@ protected:
         return path(name);
     }
 
-    void draw(const std::vector<std::string>& args) {
-        const Finished run = runProgram(
-            HT2207K_TREND_PATH, args,
-            {"QT_QPA_PLATFORM=offscreen", "TZ=UTC", "XDG_RUNTIME_DIR=" + m_dir.path().string()},
-            60s);
+    void draw(const std::vector<std::string>& args, const std::string& language = "") {
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TZ=UTC",
+                                             "XDG_RUNTIME_DIR=" + m_dir.path().string()};
+        if (!language.empty())
+            environment.push_back("HT2207K_LANG=" + language);
+        const Finished run = runProgram(HT2207K_TREND_PATH, args, environment, 60s);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
     }
+
+    // The legend of three files' curves, each named whole and inside the image at three sizes.
+    void legendWhollyInTheImage(const std::vector<std::string>& option,
+                                const std::string& environment, const char* address,
+                                const char* const (&quantities)[2]);
 
     TestFolder m_dir{"ht2207k-trend-picture"};
 };
@@ -376,7 +383,27 @@ TEST_F(TrendPicture, HumidityIsDashedInItsAddresssColour) {
 }
 
 TEST_F(TrendPicture, TheLegendOfSixCurvesIsWhollyInTheImage) {
+    // In Chinese, and in English (longer) by --lang and by HT2207K_LANG.
+    struct Language {
+        std::vector<std::string> option;
+        std::string environment;
+        const char* address;
+        const char* quantities[2];
+    };
+    for (const Language& language : {Language{{}, "", " 地址 1", {" 温度", " 湿度"}},
+                                     Language{{"--lang", "en"}, "", " Address 1", {" °C", " %RH"}},
+                                     Language{{}, "en", " Address 1", {" °C", " %RH"}}}) {
+        SCOPED_TRACE(language.address);
+        legendWhollyInTheImage(language.option, language.environment, language.address,
+                               language.quantities);
+    }
+}
+
+void TrendPicture::legendWhollyInTheImage(const std::vector<std::string>& option,
+                                          const std::string& environment, const char* address,
+                                          const char* const (&quantities)[2]) {
     std::vector<std::string> args{"--export", "", "--size", ""};
+    args.insert(args.end(), option.begin(), option.end());
     std::vector<QString> names;
     for (const char* name :
          {"climate-chamber-left.csv", "climate-chamber-right.csv", "climate-chamber-door.csv"}) {
@@ -384,8 +411,8 @@ TEST_F(TrendPicture, TheLegendOfSixCurvesIsWhollyInTheImage) {
         for (int s = 0; s <= 3600; s += 60)
             rows += row(s, 1);
         args.push_back(write(name, rows));
-        for (const char* quantity : {" 温度", " 湿度"})
-            names.push_back(QString::fromUtf8(name) + QStringLiteral(" 地址 1") +
+        for (const char* quantity : quantities)
+            names.push_back(QString::fromUtf8(name) + QString::fromUtf8(address) +
                             QString::fromUtf8(quantity));
     }
     for (const char* size : {"1200x700", "800x500", "400x300"}) {
@@ -393,7 +420,7 @@ TEST_F(TrendPicture, TheLegendOfSixCurvesIsWhollyInTheImage) {
         const std::string svg = path("six.svg");
         args[1] = svg;
         args[3] = size;
-        draw(args);
+        draw(args, environment);
         const Svg picture = readSvg(svg);
         const QRectF image(QPointF(0, 0), picture.size);
         const std::vector<SvgText> lines = picture.lines();
@@ -442,6 +469,32 @@ TEST_F(TrendPicture, ExportsCarryTheTitleAndTheDateLine) {
         for (int x = 0; x < image.width(); ++x)
             dark += image.pixelColor(x, y).lightness() < 80;
     EXPECT_GT(dark, 100);
+}
+
+TEST_F(TrendPicture, InEnglishNoTextOfTheSvgIsChinese) {
+    std::string rows;
+    for (int s = 0; s <= 3600; s += 60)
+        for (int address = 1; address <= 2; ++address)
+            rows += row(s, address, s >= 1800 ? 0.3 : 0.0);
+    const std::string log = write("chamber.csv", rows);
+    const std::string svg = path("chamber.svg");
+    draw({"--export", svg, "--lang", "en", log});
+    const std::vector<SvgText> lines = readSvg(svg).lines();
+    ASSERT_GE(lines.size(), 2u);
+    for (const SvgText& line : lines)
+        EXPECT_FALSE(hasChinese(line.text)) << line.text.toStdString();
+    static const QRegularExpression dateLine(
+        QStringLiteral("^2026-12-31 20:00:00 to 2026-12-31 21:00:00, exported "
+                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(dateLine.match(lines[1].text).hasMatch()) << lines[1].text.toStdString();
+    std::set<QString> said;
+    for (const SvgText& line : lines)
+        said.insert(line.text);
+    for (const char* text : {"Time", "Temperature (°C)", "Humidity (%RH)"})
+        EXPECT_TRUE(said.count(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const SvgText& l) {
+        return l.text.contains(QStringLiteral("Address 2 Temperature offset 0.00 → 0.30"));
+    }));
 }
 
 } // namespace

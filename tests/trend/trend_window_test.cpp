@@ -5,6 +5,7 @@
 
 #include "trend/time_ticks.h"
 #include "trend/trend_chart.h"
+#include "trend/trend_language.h"
 #include "trend/trend_window.h"
 
 #include <QChart>
@@ -51,6 +52,12 @@ QLabel* statusLabel(TrendWindow& window) {
 class TrendWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // The language as the program chooses it: Chinese, with nothing installed, unless --lang
+    // or HT2207K_LANG asks for another, whatever the desktop's locale.
+    void initTestCase() {
+        QVERIFY(useTrendLanguage(ht2207k::language::chosenLanguage(std::nullopt)
+                                     .value_or(ht2207k::language::Language::Chinese)));
+    }
     void followsAGrowingFileFromWhereItWasRead();
     void waitsForAMissingFileAndReadsAStartedAgainOneFromItsStart();
     void theStatisticsCoverTheTimeInView();

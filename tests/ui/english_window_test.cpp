@@ -4,6 +4,7 @@
 // ctest runs it at Qt's scale factors 1 and 1.5.
 
 #include "boxwatcher.h"
+#include "chinese_text.h"
 #include "runningtool.h"
 #include "sensoroncom1.h"
 #include "text_room.h"
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
@@ -20,13 +20,6 @@
 #include <functional>
 
 namespace {
-
-bool hasChinese(const QString& text) {
-    static const QRegularExpression cjk(QStringLiteral(
-        "[\\x{2E80}-\\x{2FFF}\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}"
-        "\\x{FF00}-\\x{FFEF}]"));
-    return cjk.match(text).hasMatch();
-}
 
 // Every text a widget shows or shows on request.
 QStringList textsOf(QWidget* w) {

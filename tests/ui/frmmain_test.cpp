@@ -166,8 +166,8 @@ private slots:
     // The language as the program chooses it: Chinese, with nothing installed, unless --lang
     // or HT2207K_LANG asks for another, whatever the desktop's locale.
     void initTestCase() {
-        QVERIFY(useWindowLanguage(
-            chosenWindowLanguage(std::nullopt).value_or(WindowLanguage::Chinese)));
+        QVERIFY(useWindowLanguage(ht2207k::language::chosenLanguage(std::nullopt)
+                                      .value_or(ht2207k::language::Language::Chinese)));
     }
     void init() {
         m_window = std::make_unique<frmMain>();
