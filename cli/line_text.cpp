@@ -104,6 +104,12 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
            "address (-a), or run `ht2207k-cli find`";
 }
 
+std::string lostPtyText(const std::string& device, const std::string& pty) {
+    return device + " leads to " + pty +
+           " again, a terminal that may be another program's now: waiting for the line to be "
+           "made anew";
+}
+
 std::string counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
