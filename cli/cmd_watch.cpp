@@ -8,10 +8,12 @@
 #include "cli/stop_signal.h"
 #include "cli/watch_outputs.h"
 #include "line/address_state.h"
+#include "serial/lost_pty.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <utility>
 
@@ -21,6 +23,9 @@ using namespace line;
 using namespace outputs;
 
 using namespace modbus;
+using serial::isLostPty;
+using serial::PtyTrail;
+using serial::ptyTrail;
 
 namespace {
 
@@ -87,11 +92,21 @@ public:
 
 private:
     void reopen() {
+        // A pseudo-terminal's number goes to the next program that asks for a terminal: the
+        // same path to the same number is not the line's until the link is made anew.
+        if (m_lostPty && isLostPty(*m_lostPty, ptyTrail(m_line.device()))) {
+            if (!m_lostPtySaid)
+                printError(lostPtyText(m_line.device(), m_lostPty->pty));
+            m_lostPtySaid = true;
+            return;
+        }
         const PortError error = lineOpenError(m_options, m_line);
         m_lineUp = error.ok();
-        if (m_lineUp)
+        if (m_lineUp) {
+            m_lostPty.reset();
+            m_lostPtySaid = false;
             printError(said("the port is back: {1}", {m_line.device()}));
-        else if (error != m_openError)
+        } else if (error != m_openError)
             printError(said("{1}; trying again every cycle", {portErrorText(error)}));
         m_openError = error;
     }
@@ -133,12 +148,16 @@ private:
     }
 
     void lineLost() {
+        if (!m_line.device().empty())
+            m_lostPty = ptyTrail(m_line.device());
         m_line.close();
         m_lineUp = false;
         m_openError = {};
     }
 
     const GlobalOptions& m_options;
+    std::optional<PtyTrail> m_lostPty; // where the lost line's path led, if to a pty
+    bool m_lostPtySaid = false;
     SensorLine& m_line;
     LineStatus& m_status;
     GatewayOutputs& m_outputs;

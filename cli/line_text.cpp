@@ -114,6 +114,12 @@ std::string failureMessage(const Outcome& outcome, const SensorLine& line, int a
                  std::to_string(line.timeoutMs())});
 }
 
+std::string lostPtyText(const std::string& device, const std::string& pty) {
+    return fill(tr("{1} leads to {2} again, a terminal that may be another program's now: "
+                   "waiting for the line to be made anew"),
+                {device, pty});
+}
+
 std::string counted(long n, const char* one, const char* many) {
     return fill(words::trn(one, many, static_cast<unsigned long>(n < 0 ? -n : n)),
                 {std::to_string(n)});

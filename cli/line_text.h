@@ -20,6 +20,10 @@ std::string describeReplyError(line::ReplyError error, std::uint8_t exceptionCod
 // The failure as a message naming the station, the rate and what to try.
 std::string failureMessage(const line::Outcome& outcome, const line::SensorLine& line, int address);
 
+// A watch that lost its line on a pseudo-terminal and finds the path leading to it again:
+// "/tmp/com1 leads to /dev/pts/3 again, which ...".
+std::string lostPtyText(const std::string& device, const std::string& pty);
+
 // The form of `one` ("{1} request") or `many` ("{1} requests") for n in the catalogue's
 // language, n in place of {1}; xgettext takes both from the call.
 std::string counted(long n, const char* one, const char* many);
