@@ -3,6 +3,7 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 #include "cli/watch_outputs.h"
@@ -104,9 +105,9 @@ private:
         if (m_lineUp) {
             m_lostPty.reset();
             m_lostPtySaid = false;
-            printError("the port is back: " + m_line.device());
+            printError(said("the port is back: {1}", {m_line.device()}));
         } else if (error != m_openError)
-            printError(portErrorText(error) + "; trying again every cycle");
+            printError(said("{1}; trying again every cycle", {portErrorText(error)}));
         m_openError = error;
     }
 
@@ -127,18 +128,19 @@ private:
                                          readingIn(outcome.reply), m_status.port};
             if (recordAnswer(a, n, reading.reading, Clock::now() - sent, reading.time) ==
                 ScheduleChange::Back)
-                printError("address " + std::to_string(a.address) +
-                           " answers again; it is asked every cycle");
+                printError(said("address {1} answers again; it is asked every cycle",
+                                {std::to_string(a.address)}));
             // Readings that go nowhere are not worth the polling: the watch ends, status 1.
             m_outputLost = !m_outputs.write(reading) || m_outputLost;
             return;
         }
-        printError("request " + std::to_string(m_requests) + ": " +
-                   failureMessage(outcome, m_line, a.address));
+        printError(said("request {1}: {2}",
+                        {std::to_string(m_requests), failureMessage(outcome, m_line, a.address)}));
         if (recordFailure(a, n, outcome.error) == ScheduleChange::Slowed)
-            printError("address " + std::to_string(a.address) + " did not answer in " +
-                       std::to_string(kSilentCycles) + " cycles; it is asked every " +
-                       std::to_string(kSilentEvery) + "th cycle until it answers");
+            printError(said("address {1} did not answer in {2} cycles; it is asked every {3}th "
+                            "cycle until it answers",
+                            {std::to_string(a.address), std::to_string(kSilentCycles),
+                             std::to_string(kSilentEvery)}));
         // A pulled adapter: the port is opened anew, and COMn resolved anew, from the next
         // cycle on, as the adapter may come back as another device node.
         if (outcome.error == ReplyError::LineError)
@@ -184,7 +186,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         // The adapter not plugged in yet is waited for as one pulled during the watch.
         openError = lineOpenError(options, line);
         if (!openError.ok())
-            printError(portErrorText(openError) + "; waiting for it, trying again every second");
+            printError(
+                said("{1}; waiting for it, trying again every second", {portErrorText(openError)}));
         else if (!line.rs485Problem().ok())
             printError(lineErrorText(line.rs485Problem(), line.device()));
     } else if (const int opened = openSensorLine(options, line); opened != kExitDone) {
@@ -222,8 +225,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     for (const std::string& summary : summaryLines(status))
         printError(summary);
     if (status.lostInFile > 0)
-        printError(counted(status.lostInFile, "reading", "readings") + " did not reach " +
-                   watch.file);
+        printError(said("{1} did not reach {2}",
+                        {counted(status.lostInFile, "{1} reading", "{1} readings"), watch.file}));
     const bool allAnswered = std::ranges::all_of(status.addresses, [](const AddressState& a) {
         return a.count(RequestOutcome::Ok) == a.total();
     });

@@ -24,8 +24,12 @@ std::string failureMessage(const line::Outcome& outcome, const line::SensorLine&
 // "/tmp/com1 leads to /dev/pts/3 again, which ...".
 std::string lostPtyText(const std::string& device, const std::string& pty);
 
-// "1 request", "3 requests".
+// The form of `one` ("{1} request") or `many` ("{1} requests") for n in the catalogue's
+// language, n in place of {1}; xgettext takes both from the call.
 std::string counted(long n, const char* one, const char* many);
+
+// find's waits for one address, rate by rate: "74 ms at 9600, 62 ms at 19200".
+std::string scanWaitsText(const std::vector<int>& bauds, int timeoutMs);
 
 // The summary lines: the whole line's counts, then each address's when there are several.
 std::vector<std::string> summaryLines(const line::LineStatus& line);
