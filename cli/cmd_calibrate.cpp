@@ -1,9 +1,11 @@
 #include "cli/commands.h"
 
 #include "cli/calibration.h"
+#include "cli/calibration_text.h"
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
@@ -12,6 +14,7 @@
 #include "outputs/calibration_record.h"
 #include "outputs/calibration_report.h"
 #include "outputs/reading_output.h"
+#include "words/catalogue.h"
 
 #include <cerrno>
 #include <chrono>
@@ -39,6 +42,8 @@ struct Quantity : CalibrationFigures {
 
     std::uint16_t reg() const { return humidity ? kRegHumidityOffset : kRegTemperatureOffset; }
     const char* name() const { return humidity ? "humidity" : "temperature"; }
+    // The quantity in the catalogue's language, for the messages.
+    std::string named() const { return humidity ? said("humidity") : said("temperature"); }
     const char* option() const { return humidity ? "--humidity" : "--temperature"; }
     const char* unit() const { return humidity ? " %RH" : " °C"; }
     std::string text(int h) const { return hundredthsText(h) + unit(); }
@@ -94,8 +99,8 @@ public:
         for (int i = 0; i < m_samples; ++i) {
             if (i > 0 && !waitForStopOrDeadline(start + i * kSampleSpacing))
                 return std::nullopt;
-            m_progress.show(std::string("calibrate: ") + phase + ", sample " +
-                            std::to_string(i + 1) + " of " + std::to_string(m_samples));
+            m_progress.show(said("calibrate: {1}, sample {2} of {3}",
+                                 {said(phase), std::to_string(i + 1), std::to_string(m_samples)}));
             const std::optional<SensorReading> r = read();
             if (!r)
                 return std::nullopt;
@@ -110,7 +115,7 @@ public:
 
     // Writes the new offsets; false when one failed or a stop came.
     bool writeNew() {
-        m_progress.show("calibrate: writing the offsets");
+        m_progress.show(said("calibrate: writing the offsets"));
         for (Quantity& q : m_quantities) {
             bool stopped = false;
             q.written = write(q, q.offsetAfter, toHundredthsRegister(q.offsetBefore), stopped);
@@ -127,11 +132,11 @@ public:
     bool restore() {
         const bool stopped = writeOld();
         if (stopped) {
-            reportUncertain("stopped again while writing the old offsets back");
+            reportUncertain(said("stopped again while writing the old offsets back"));
             return false;
         }
         if (!allRestored()) {
-            reportUncertain("the old offsets could not all be written back");
+            reportUncertain(said("the old offsets could not all be written back"));
             return false;
         }
         return readOldBack();
@@ -159,15 +164,16 @@ private:
         if (outcome.ok())
             return Written::Confirmed;
         if (!stopped)
-            printError(std::string("writing the ") + q.name() + " offset " + q.text(offset) +
-                       " failed: " + failureMessage(outcome, m_line, m_options.address));
+            printError(said(
+                "writing the {1} offset {2} failed: {3}",
+                {q.named(), q.text(offset), failureMessage(outcome, m_line, m_options.address)}));
         return outcome.sent ? Written::Sent : Written::No;
     }
 
     // Writes back the old offset of every quantity that may have a new one, until one fails;
     // whether a stop came.
     bool writeOld() {
-        m_progress.show("calibrate: writing the old offsets back");
+        m_progress.show(said("calibrate: writing the old offsets back"));
         bool stopped = false;
         for (Quantity& q : m_quantities) {
             if (q.written == Written::No)
@@ -187,29 +193,31 @@ private:
 
     // Reads the offsets written back and says what the sensor holds.
     bool readOldBack() {
-        m_progress.show("calibrate: reading the old offsets back");
+        m_progress.show(said("calibrate: reading the old offsets back"));
         const std::optional<SensorReading> check = read();
         m_held = check;
         m_progress.clear();
         if (!check) {
-            reportUncertain(stopRequested() ? "stopped again while reading the offsets back"
-                                            : "the old offsets were written back but could "
-                                              "not be read back");
+            reportUncertain(stopRequested()
+                                ? said("stopped again while reading the offsets back")
+                                : said("the old offsets were written back but could not be read "
+                                       "back"));
             return false;
         }
         std::string held;
         bool same = true;
         for (const Quantity& q : m_quantities) {
-            held += std::string(held.empty() ? "" : ", ") + q.name() + " " +
-                    q.text(offsetIn(*check, q));
+            const std::string one = said("{1} {2}", {q.named(), q.text(offsetIn(*check, q))});
+            held = held.empty() ? one : said("{1}, {2}", {held, one});
             same = same && offsetIn(*check, q) == q.offsetBefore;
         }
         if (!same) {
-            printError("after writing the old offsets back the sensor reads " + held +
-                       ": set them with " + setCommands());
+            printError(said("after writing the old offsets back the sensor reads {1}: set them "
+                            "with {2}",
+                            {held, setCommands()}));
             return false;
         }
-        printError("wrote the old offsets back and read them back: " + held);
+        printError(said("wrote the old offsets back and read them back: {1}", {held}));
         return true;
     }
 
@@ -223,27 +231,31 @@ private:
     std::string setCommands() const {
         std::string commands;
         for (const Quantity& q : m_quantities)
-            commands += (commands.empty() ? "" : " and ") + q.setCommand(q.offsetBefore);
+            commands = commands.empty()
+                           ? q.setCommand(q.offsetBefore)
+                           : said("{1} and {2}", {commands, q.setCommand(q.offsetBefore)});
         return commands;
     }
 
     // Which offset the sensor may hold now, quantity by quantity.
     void reportUncertain(const std::string& why) {
         std::string held;
-        for (const Quantity& q : m_quantities)
-            held += std::string(held.empty() ? "" : "; ") + q.name() + " offset " + mayHold(q);
-        printError(why + ": the sensor may now hold " + held +
-                   ". The old offsets: " + setCommands());
+        for (const Quantity& q : m_quantities) {
+            const std::string one = said("{1} offset {2}", {q.named(), mayHold(q)});
+            held = held.empty() ? one : said("{1}; {2}", {held, one});
+        }
+        printError(said("{1}: the sensor may now hold {2}. The old offsets: {3}",
+                        {why, held, setCommands()}));
     }
 
     static std::string mayHold(const Quantity& q) {
         if (q.written == Written::No)
-            return q.text(q.offsetBefore) + " (unchanged)";
+            return said("{1} (unchanged)", {q.text(q.offsetBefore)});
         if (q.restored == Written::Confirmed)
-            return q.text(q.offsetBefore) + " (written back, not read back)";
+            return said("{1} (written back, not read back)", {q.text(q.offsetBefore)});
         if (q.restored == Written::Sent || q.written == Written::Sent)
-            return q.text(q.offsetAfter) + " or " + q.text(q.offsetBefore);
-        return q.text(q.offsetAfter) + " (the new one)";
+            return said("{1} or {2}", {q.text(q.offsetAfter), q.text(q.offsetBefore)});
+        return said("{1} (the new one)", {q.text(q.offsetAfter)});
     }
 
     const GlobalOptions& m_options;
@@ -277,11 +289,11 @@ bool planOffset(Quantity& q) {
         calibratedOffset(q.offsetBefore, q.reference, q.averageBefore);
     if (!offset) {
         const int wanted = q.offsetBefore + q.reference - q.averageBefore;
-        printError(std::string(q.option()) + ": the " + q.name() + " averages " +
-                   q.text(q.averageBefore) + " against the reference " + q.text(q.reference) +
-                   ", so its offset would be " + q.text(wanted) +
-                   ", outside -10.00 to 10.00; nothing was written. Check the reference and "
-                   "that it measures the same air as the sensor");
+        printError(said(
+            "{1}: the {2} averages {3} against the reference {4}, so its offset would "
+            "be {5}, outside -10.00 to 10.00; nothing was written. Check the "
+            "reference and that it measures the same air as the sensor",
+            {q.option(), q.named(), q.text(q.averageBefore), q.text(q.reference), q.text(wanted)}));
         return false;
     }
     q.offsetAfter = *offset;
@@ -290,9 +302,9 @@ bool planOffset(Quantity& q) {
 
 // A stop after an offset may have been written: the old offsets go back first.
 int stoppedAfterWriting(Calibration& calibration) {
-    printError(std::string("stopped by ") + stopSignalName() +
-               " after writing the offsets: writing the old ones back (Ctrl-C again stops "
-               "that)");
+    printError(said("stopped by {1} after writing the offsets: writing the old ones back (Ctrl-C "
+                    "again stops that)",
+                    {stopSignalName()}));
     clearStops();
     calibration.restore();
     return stopExitStatus();
@@ -311,7 +323,7 @@ std::optional<int> writeOffsets(Calibration& calibration, const std::vector<Quan
     if (calibration.writeNew())
         return std::nullopt;
     if (stopRequested() && quantities.front().written == Written::No)
-        return stoppedStatus("nothing was written");
+        return stoppedStatus(said("nothing was written"));
     return abandonedAfterWriting(calibration);
 }
 
@@ -323,22 +335,23 @@ bool judgeOffset(Quantity& q, const Samples& after, int samples) {
     q.tolerance = noiseTolerance(q.deviationBefore, q.deviationAfter, samples);
     q.judged = true;
     if (const int held = offsetIn(after.first, q); held != q.offsetAfter) {
-        printError(std::string("the ") + q.name() + " offset reads " + q.text(held) +
-                   " after writing " + q.text(q.offsetAfter));
+        printError(said("the {1} offset reads {2} after writing {3}",
+                        {q.named(), q.text(held), q.text(q.offsetAfter)}));
         return false;
     }
     const StepVerdict verdict = q.verdict();
     if (verdict == StepVerdict::NotMoved) {
-        printError(std::string("the ") + q.name() + " moved from " + q.text(q.averageBefore) +
-                   " to " + q.text(q.averageAfter) + ", not by the offset's step of " +
-                   q.text(q.step()) + " (tolerance " + q.text(q.tolerance) +
-                   "): the sensor does not seem to add its offset to what it reports");
+        printError(said("the {1} moved from {2} to {3}, not by the offset's step of {4} "
+                        "(tolerance {5}): the sensor does not seem to add its offset to what it "
+                        "reports",
+                        {q.named(), q.text(q.averageBefore), q.text(q.averageAfter),
+                         q.text(q.step()), q.text(q.tolerance)}));
         return false;
     }
     if (verdict == StepVerdict::WithinNoise)
-        printError(std::string("the ") + q.name() + " step of " + q.text(q.step()) +
-                   " is within the noise (tolerance " + q.text(q.tolerance) +
-                   "): the new offset is kept, but its effect could not be seen");
+        printError(said("the {1} step of {2} is within the noise (tolerance {3}): the new offset "
+                        "is kept, but its effect could not be seen",
+                        {q.named(), q.text(q.step()), q.text(q.tolerance)}));
     return true;
 }
 
@@ -368,10 +381,12 @@ void printResults(const GlobalOptions& options, const std::vector<Quantity>& qua
                   bool applied) {
     ReadingOutput output(options.format);
     const auto now = std::chrono::system_clock::now();
-    for (const Quantity& q : quantities)
-        output.writeLine(
-            formatCalibration({now, options.address, q, resultOf(q, applied)}, options.format),
-            calibrationCsvHeader());
+    for (const Quantity& q : quantities) {
+        const CalibrationResult result{now, options.address, q, resultOf(q, applied)};
+        output.writeLine(options.format == Format::Text ? calibrationText(result)
+                                                        : formatCalibration(result, options.format),
+                         calibrationCsvHeader());
+    }
 }
 
 // How far a run got, for --record.
@@ -383,9 +398,9 @@ struct RunState {
 // The run on an open line; its exit status.
 int calibrateOn(const GlobalOptions& options, const CalibrateOptions& calibrate,
                 std::vector<Quantity>& quantities, Calibration& calibration, RunState& run) {
-    const std::optional<Samples> before = calibration.sample("before");
+    const std::optional<Samples> before = calibration.sample(N_("before"));
     if (!before)
-        return stopRequested() ? stoppedStatus("nothing was written") : kExitNoReply;
+        return stopRequested() ? stoppedStatus(said("nothing was written")) : kExitNoReply;
     run.sampledBefore = true;
     for (Quantity& q : quantities)
         noteBefore(q, *before);
@@ -395,7 +410,7 @@ int calibrateOn(const GlobalOptions& options, const CalibrateOptions& calibrate,
 
     if (const std::optional<int> status = writeOffsets(calibration, quantities))
         return *status;
-    const std::optional<Samples> after = calibration.sample("after");
+    const std::optional<Samples> after = calibration.sample(N_("after"));
     if (!after)
         return abandonedAfterWriting(calibration);
 
@@ -451,8 +466,8 @@ public:
         const serial::FileError refused = m_file.open(m_calibrate.record, isRecordFile);
         if (refused.ok())
             return true;
-        printError(
-            appendFileErrorText("--record", m_calibrate.record, "calibration records", refused));
+        printError(appendFileErrorText("--record", m_calibrate.record, N_("calibration records"),
+                                       refused));
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
@@ -25,8 +26,9 @@ namespace {
 class Progress {
 public:
     void show(int baud, const std::string& what, int found, int msLeft) {
-        m_line.show(std::to_string(baud) + " baud, " + what + ", " + std::to_string(found) +
-                    " found, at most " + std::to_string((msLeft + 999) / 1000) + " s left");
+        m_line.show(said("{1} baud, {2}, {3} found, at most {4} s left",
+                         {std::to_string(baud), what, std::to_string(found),
+                          std::to_string((msLeft + 999) / 1000)}));
     }
     void clear() { m_line.clear(); }
 
@@ -54,8 +56,9 @@ struct Search {
     bool open(int baud) {
         foundHere.clear();
         if (const LineError cause = line.reopen(baud); !cause.ok()) {
-            printError("cannot open " + line.device() + " at " + std::to_string(baud) +
-                       " baud: " + lineErrorText(cause, line.device()));
+            printError(
+                said("cannot open {1} at {2} baud: {3}",
+                     {line.device(), std::to_string(baud), lineErrorText(cause, line.device())}));
             return false;
         }
         return true;
@@ -95,8 +98,9 @@ struct Search {
                     return Probe::Found;
                 if (stopped())
                     return Probe::Stopped;
-                printError("the sensor at " + std::to_string(baud) + " baud said it has address " +
-                           std::to_string(address) + " but gave no reading there");
+                printError(said("the sensor at {1} baud said it has address {2} but gave no "
+                                "reading there",
+                                {std::to_string(baud), std::to_string(address)}));
                 return Probe::Garbled;
             }
             // Silence, or a port that failed (said by the rate's end): nothing to retry.
@@ -117,7 +121,7 @@ struct Search {
         const int perScan = find.range.to - find.range.from + 1;
         const int scanWait = scanTimeoutMs(baud, options.timeoutMs);
         for (int address = find.range.from; address <= find.range.to && !stopped(); ++address) {
-            progress.show(baud, "address " + std::to_string(address), found,
+            progress.show(baud, said("address {1}", {std::to_string(address)}), found,
                           1000 * scanSecondsLeft(find.range.to - address + 1, baud, later, perScan,
                                                  options.timeoutMs, laterScanned));
             line.setTimeout(scanWait);
@@ -148,9 +152,9 @@ struct Search {
         if (report(address) || stopped())
             return;
         if (first.error == ReplyError::Exception)
-            printError("a sensor at address " + std::to_string(address) + ", " +
-                       std::to_string(baud) + " baud, answered but gave no reading: " +
-                       describeReplyError(first.error, first.exceptionCode));
+            printError(said("a sensor at address {1}, {2} baud, answered but gave no reading: {3}",
+                            {std::to_string(address), std::to_string(baud),
+                             describeReplyError(first.error, first.exceptionCode)}));
     }
 
     // The quick pass: true when it is done with the search.
@@ -159,7 +163,7 @@ struct Search {
             const int baud = find.bauds[i];
             if (!open(baud))
                 continue;
-            progress.show(baud, "address read", found,
+            progress.show(baud, said("address read"), found,
                           findMsLeft(find.bauds, i, true, options.timeoutMs));
             line.setTimeout(std::min(quickWaitMs(baud), options.timeoutMs));
             if (probe(baud, 0) == Probe::Found) {
@@ -178,7 +182,7 @@ struct Search {
             const int baud = find.bauds[i];
             if (!open(baud))
                 continue;
-            progress.show(baud, "address read", found,
+            progress.show(baud, said("address read"), found,
                           findMsLeft(find.bauds, i, false, options.timeoutMs));
             line.setTimeout(options.timeoutMs);
             const Probe p = probe(baud, options.retries);
@@ -203,10 +207,6 @@ struct Search {
     }
 };
 
-std::string counted(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 int runFind(const GlobalOptions& options, const FindOptions& find) {
@@ -217,15 +217,17 @@ int runFind(const GlobalOptions& options, const FindOptions& find) {
     search.run();
     search.progress.clear();
     if (stopRequested())
-        return stoppedStatus(counted(search.found, "sensor", "sensors") + " found until then");
+        return stoppedStatus(
+            counted(search.found, "{1} sensor found until then", "{1} sensors found until then"));
     if (search.found == 0) {
-        printError("no sensor answered at " +
-                   counted(static_cast<int>(find.bauds.size()), "baud rate", "baud rates") +
-                   " on " + line.device() +
-                   ": check the power, the A/B wiring (try swapping A and B) and the adapter");
+        printError(
+            said("no sensor answered at {1} on {2}: check the power, the A/B wiring (try "
+                 "swapping A and B) and the adapter",
+                 {counted(static_cast<long>(find.bauds.size()), "{1} baud rate", "{1} baud rates"),
+                  line.device()}));
         return kExitNoReply;
     }
-    printError("found " + counted(search.found, "sensor", "sensors"));
+    printError(counted(search.found, "found {1} sensor", "found {1} sensors"));
     return kExitDone;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/monitor_summary.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
@@ -160,8 +161,8 @@ int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor) {
         printError(portErrorText(error));
         return kExitPort;
     }
-    printError("listening on " + device + " at " + std::to_string(options.baud) +
-               " baud; nothing is sent");
+    printError(said("listening on {1} at {2} baud; nothing is sent",
+                    {device, std::to_string(options.baud)}));
 
     const BusFramerSettings settings{options.baud};
     BusFramer framer(settings);
@@ -209,8 +210,8 @@ int runMonitor(const GlobalOptions& options, const MonitorOptions& monitor) {
     for (const std::string& line : monitorSummaryLines(printer.tally()))
         printError(line);
     if (printer.lostInFile() > 0)
-        printError(counted(printer.lostInFile(), "frame", "frames") + " did not reach " +
-                   monitor.file);
+        printError(said("{1} did not reach {2}",
+                        {counted(printer.lostInFile(), "{1} frame", "{1} frames"), monitor.file}));
     if (gone)
         return kExitPort;
     return printer.lostInFile() > 0 ? kExitOutputLost : kExitDone;

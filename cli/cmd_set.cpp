@@ -3,11 +3,13 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 #include "cli/write_audit.h"
 #include "modbus/hundredths_text.h"
 #include "outputs/reading_output.h"
+#include "words/catalogue.h"
 
 namespace ht2207k::cli {
 
@@ -57,31 +59,32 @@ std::string valueText(const SetOptions& set, int value) {
     case SetOptions::Baud:
         break;
     }
-    return std::to_string(value) + " baud";
+    return said("{1} baud", {std::to_string(value)});
 }
 
 const char* nameOf(SetOptions::Target target) {
     switch (target) {
     case SetOptions::TemperatureOffset:
-        return "temperature offset";
+        return N_("temperature offset");
     case SetOptions::HumidityOffset:
-        return "humidity offset";
+        return N_("humidity offset");
     case SetOptions::Baud:
         break;
     }
-    return "baud rate";
+    return N_("baud rate");
 }
 
 // A stop after the write went out: the sensor may hold the new value, or not yet.
 int stoppedAfterWrite(const GlobalOptions& options, const SetOptions& set) {
     if (set.target == SetOptions::Baud)
-        return stoppedStatus("the write of " + valueText(set, set.value) +
-                             " was sent: the sensor may be at the new rate; try `ht2207k-cli -b " +
-                             std::to_string(set.value) + " read`, else -b " +
-                             std::to_string(options.baud) + " or `ht2207k-cli find`");
-    return stoppedStatus(std::string("the write of the ") + nameOf(set.target) + " " +
-                         valueText(set, set.value) +
-                         " was sent: the sensor may hold it; check with `ht2207k-cli read`");
+        return stoppedStatus(said(
+            "the write of {1} was sent: the sensor may be at the new rate; "
+            "try `ht2207k-cli -b {2} read`, else -b {3} or `ht2207k-cli "
+            "find`",
+            {valueText(set, set.value), std::to_string(set.value), std::to_string(options.baud)}));
+    return stoppedStatus(said("the write of the {1} {2} was sent: the sensor may hold it; check "
+                              "with `ht2207k-cli read`",
+                              {said(nameOf(set.target)), valueText(set, set.value)}));
 }
 
 } // namespace
@@ -98,7 +101,7 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     if (audit.active()) {
         const Outcome held = ask(line, readFrame(options.address), options.retries);
         if (held.stopped)
-            return stoppedStatus("nothing was written");
+            return stoppedStatus(said("nothing was written"));
         if (held.ok())
             before = wordIn(readingIn(held.reply), registerOf(set.target));
     }
@@ -109,20 +112,22 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
         audit.wrote(registerOf(set.target), before, registerValue(set));
     if (written.stopped)
         return written.sent ? stoppedAfterWrite(options, set)
-                            : stoppedStatus("nothing was written");
+                            : stoppedStatus(said("nothing was written"));
     if (!written.ok()) {
         std::string message = failureMessage(written, line, options.address);
         if (set.target == SetOptions::Baud && written.error != ReplyError::Exception)
-            message += "; the sensor may have taken the new rate all the same: try -b " +
-                       std::to_string(set.value) + " or `ht2207k-cli find`";
+            message = said("{1}; the sensor may have taken the new rate all the same: try -b {2} "
+                           "or `ht2207k-cli find`",
+                           {message, std::to_string(set.value)});
         printError(message);
         return kExitNoReply;
     }
     if (set.target == SetOptions::Baud) {
         // The sensor answers the write at the old rate and then changes over.
         if (const LineError cause = line.reopen(set.value); !cause.ok()) {
-            printError("cannot open " + line.device() + " again at " + std::to_string(set.value) +
-                       " baud: " + lineErrorText(cause, line.device()));
+            printError(said(
+                "cannot open {1} again at {2} baud: {3}",
+                {line.device(), std::to_string(set.value), lineErrorText(cause, line.device())}));
             return kExitPort;
         }
     }
@@ -130,23 +135,23 @@ int runSet(const GlobalOptions& options, const SetOptions& set) {
     if (check.stopped)
         return stoppedAfterWrite(options, set);
     if (!check.ok()) {
-        std::string message = "the sensor answered the write, but reading back failed: " +
-                              failureMessage(check, line, options.address);
+        std::string message = said("the sensor answered the write, but reading back failed: {1}",
+                                   {failureMessage(check, line, options.address)});
         if (set.target == SetOptions::Baud)
-            message = "no valid reply at the new rate " + std::to_string(set.value) + " baud (" +
-                      describeReplyError(check.error, check.exceptionCode) +
-                      "): the sensor may still be at " + std::to_string(options.baud) +
-                      " baud; try `ht2207k-cli -b " + std::to_string(options.baud) +
-                      " read` or `ht2207k-cli find`";
+            message = said("no valid reply at the new rate {1} baud ({2}): the sensor may still "
+                           "be at {3} baud; try `ht2207k-cli -b {3} read` or `ht2207k-cli find`",
+                           {std::to_string(set.value),
+                            describeReplyError(check.error, check.exceptionCode),
+                            std::to_string(options.baud)});
         printError(message);
         return kExitNotApplied;
     }
     const SensorReading reading = readingIn(check.reply);
     audit.readBack(reading);
     if (shown(reading, set.target) != set.value) {
-        printError(std::string("the sensor answered the write, but its ") + nameOf(set.target) +
-                   " reads " + valueText(set, shown(reading, set.target)) + ", not " +
-                   valueText(set, set.value));
+        printError(said("the sensor answered the write, but its {1} reads {2}, not {3}",
+                        {said(nameOf(set.target)), valueText(set, shown(reading, set.target)),
+                         valueText(set, set.value)}));
         return kExitNotApplied;
     }
     ReadingOutput output(options.format);

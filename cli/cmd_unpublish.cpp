@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/exit_status.h"
+#include "cli/message_text.h"
 #include "cli/mqtt_setup.h"
 #include "cli/output_event_text.h"
 #include "cli/session.h"
@@ -81,16 +82,17 @@ int runUnpublish(const GlobalOptions& options, const UnpublishOptions& unpublish
             settings,
             {[&] { clearing.connected(); }, {}, [&](int mid) { clearing.published(mid); }, {}});
         cause.kind != LinkCause::None) {
-        printError("--mqtt: " + linkCauseText(cause));
+        printError(said("--mqtt: {1}", {linkCauseText(cause)}));
         return kExitUsage;
     }
     const bool done = clearing.waitUntilDone();
     link.stop();
     if (stopRequested())
-        return stoppedStatus("the line's retained topics may be cleared in part only");
+        return stoppedStatus(said("the line's retained topics may be cleared in part only"));
     if (!done) {
-        printError("mqtt: " + unpublish.mqtt.url + " did not take and confirm every clear within " +
-                   std::to_string(kBrokerWait.count()) + " s; run unpublish again");
+        printError(said("mqtt: {1} did not take and confirm every clear within {2} s; run "
+                        "unpublish again",
+                        {unpublish.mqtt.url, std::to_string(kBrokerWait.count())}));
         return kExitNoReply;
     }
     std::string out;

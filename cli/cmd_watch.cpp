@@ -3,14 +3,17 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/session.h"
 #include "cli/stop_signal.h"
 #include "cli/watch_outputs.h"
 #include "line/address_state.h"
+#include "serial/lost_pty.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <utility>
 
@@ -20,6 +23,9 @@ using namespace line;
 using namespace outputs;
 
 using namespace modbus;
+using serial::isLostPty;
+using serial::PtyTrail;
+using serial::ptyTrail;
 
 namespace {
 
@@ -86,12 +92,22 @@ public:
 
 private:
     void reopen() {
+        // A pseudo-terminal's number goes to the next program that asks for a terminal: the
+        // same path to the same number is not the line's until the link is made anew.
+        if (m_lostPty && isLostPty(*m_lostPty, ptyTrail(m_line.device()))) {
+            if (!m_lostPtySaid)
+                printError(lostPtyText(m_line.device(), m_lostPty->pty));
+            m_lostPtySaid = true;
+            return;
+        }
         const PortError error = lineOpenError(m_options, m_line);
         m_lineUp = error.ok();
-        if (m_lineUp)
-            printError("the port is back: " + m_line.device());
-        else if (error != m_openError)
-            printError(portErrorText(error) + "; trying again every cycle");
+        if (m_lineUp) {
+            m_lostPty.reset();
+            m_lostPtySaid = false;
+            printError(said("the port is back: {1}", {m_line.device()}));
+        } else if (error != m_openError)
+            printError(said("{1}; trying again every cycle", {portErrorText(error)}));
         m_openError = error;
     }
 
@@ -112,18 +128,19 @@ private:
                                          readingIn(outcome.reply), m_status.port};
             if (recordAnswer(a, n, reading.reading, Clock::now() - sent, reading.time) ==
                 ScheduleChange::Back)
-                printError("address " + std::to_string(a.address) +
-                           " answers again; it is asked every cycle");
+                printError(said("address {1} answers again; it is asked every cycle",
+                                {std::to_string(a.address)}));
             // Readings that go nowhere are not worth the polling: the watch ends, status 1.
             m_outputLost = !m_outputs.write(reading) || m_outputLost;
             return;
         }
-        printError("request " + std::to_string(m_requests) + ": " +
-                   failureMessage(outcome, m_line, a.address));
+        printError(said("request {1}: {2}",
+                        {std::to_string(m_requests), failureMessage(outcome, m_line, a.address)}));
         if (recordFailure(a, n, outcome.error) == ScheduleChange::Slowed)
-            printError("address " + std::to_string(a.address) + " did not answer in " +
-                       std::to_string(kSilentCycles) + " cycles; it is asked every " +
-                       std::to_string(kSilentEvery) + "th cycle until it answers");
+            printError(said("address {1} did not answer in {2} cycles; it is asked every {3}th "
+                            "cycle until it answers",
+                            {std::to_string(a.address), std::to_string(kSilentCycles),
+                             std::to_string(kSilentEvery)}));
         // A pulled adapter: the port is opened anew, and COMn resolved anew, from the next
         // cycle on, as the adapter may come back as another device node.
         if (outcome.error == ReplyError::LineError)
@@ -131,12 +148,16 @@ private:
     }
 
     void lineLost() {
+        if (!m_line.device().empty())
+            m_lostPty = ptyTrail(m_line.device());
         m_line.close();
         m_lineUp = false;
         m_openError = {};
     }
 
     const GlobalOptions& m_options;
+    std::optional<PtyTrail> m_lostPty; // where the lost line's path led, if to a pty
+    bool m_lostPtySaid = false;
     SensorLine& m_line;
     LineStatus& m_status;
     GatewayOutputs& m_outputs;
@@ -165,7 +186,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
         // The adapter not plugged in yet is waited for as one pulled during the watch.
         openError = lineOpenError(options, line);
         if (!openError.ok())
-            printError(portErrorText(openError) + "; waiting for it, trying again every second");
+            printError(
+                said("{1}; waiting for it, trying again every second", {portErrorText(openError)}));
         else if (!line.rs485Problem().ok())
             printError(lineErrorText(line.rs485Problem(), line.device()));
     } else if (const int opened = openSensorLine(options, line); opened != kExitDone) {
@@ -203,8 +225,8 @@ int runWatch(const GlobalOptions& options, const WatchOptions& watch) {
     for (const std::string& summary : summaryLines(status))
         printError(summary);
     if (status.lostInFile > 0)
-        printError(counted(status.lostInFile, "reading", "readings") + " did not reach " +
-                   watch.file);
+        printError(said("{1} did not reach {2}",
+                        {counted(status.lostInFile, "{1} reading", "{1} readings"), watch.file}));
     const bool allAnswered = std::ranges::all_of(status.addresses, [](const AddressState& a) {
         return a.count(RequestOutcome::Ok) == a.total();
     });

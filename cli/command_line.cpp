@@ -1,9 +1,13 @@
 #include "cli/command_line.h"
 
 #include "cli/config_options.h"
+#include "cli/message_text.h"
+#include "cli/parse_error_text.h"
 #include "cli/unknown_command.h"
 #include "cli/verb_options.h"
 #include "outputs/secret_text.h"
+#include "words/catalogue.h"
+#include "words/help_formatter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,7 +19,7 @@ using namespace outputs;
 
 namespace {
 
-const char* const kFooter = R"(
+const char* const kFooter = N_(R"(
 Exit status: 0 done, 2 bad usage or value (nothing written), 3 the port cannot be opened,
 4 no valid reply after the retries or a write refused (find: no sensor), 5 a write was
 answered but reading back does not show it (calibrate: the readings did not move by the
@@ -37,7 +41,7 @@ Examples:
   ht2207k-cli set temperature-offset -0.25
   ht2207k-cli -p /dev/ttyUSB0 -a 7 diag -n 500
   ht2207k-cli -p /dev/ttyUSB1 -f json monitor -o bus.json
-)";
+)");
 
 // The global options' raw texts, checked once CLI11 has split the command line.
 struct GlobalTexts {
@@ -102,7 +106,7 @@ void checkAddresses(const std::vector<std::string>& texts, GlobalOptions& global
             return;
         for (const int a : more) {
             if (std::ranges::find(global.addresses, a) != global.addresses.end()) {
-                c.fail("--address " + std::to_string(a) + " is given twice");
+                c.fail(said("--address {1} is given twice", {std::to_string(a)}));
                 return;
             }
             global.addresses.push_back(a);
@@ -124,7 +128,7 @@ void checkGlobalOptions(const GlobalTexts& t, GlobalOptions& global, ValueChecks
     if (t.nameGiven->count() > 0)
         c.take(global.name, [&](std::string& e) { return parseLineName(t.name, e); });
     if (global.port.empty())
-        c.fail("--port takes a device path or COMn, not an empty text");
+        c.fail(said("--port takes a device path or COMn, not an empty text"));
 }
 
 // The commands and the global options that take a value, as the parser has them, so that a
@@ -148,7 +152,7 @@ CommandWords commandWords(CLI::App& app) {
 
 void checkOneAddress(const Invocation& inv, ValueChecks& c) {
     if (inv.global.addresses.size() > 1)
-        c.fail("only read and watch take several addresses; give one --address");
+        c.fail(said("only read and watch take several addresses; give one --address"));
 }
 
 namespace {
@@ -156,17 +160,17 @@ namespace {
 ParsedCommandLine usageError(const std::string& message) {
     ParsedCommandLine result;
     result.status = 2;
-    result.err = "ht2207k-cli: " + withoutSecrets(message) + "; see ht2207k-cli --help\n";
+    result.err = said("ht2207k-cli: {1}; see ht2207k-cli --help", {withoutSecrets(message)}) + "\n";
     return result;
 }
 
 // CLI11's words for a fault of the command line, unless the verb has better ones.
-std::string parseErrorText(const CLI::ParseError& e, const std::vector<VerbOptions>& verbs) {
+std::string faultText(const CLI::ParseError& e, const std::vector<VerbOptions>& verbs) {
     for (const VerbOptions& verb : verbs)
         if (verb.explain && verb.command->parsed())
             if (std::optional<std::string> text = verb.explain(e))
                 return *text;
-    return e.what();
+    return parseErrorText(e.what());
 }
 
 } // namespace
@@ -176,9 +180,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     GlobalTexts globals;
     Invocation inv;
 
-    CLI::App app{"Reads, logs, finds and calibrates HT2207K temperature and humidity sensors "
-                 "(Modbus RTU over RS-485).",
+    CLI::App app{N_("Reads, logs, finds and calibrates HT2207K temperature and humidity sensors "
+                    "(Modbus RTU over RS-485)."),
                  "ht2207k-cli"};
+    // Before the verbs, which take the parent's formatter when they are made.
+    words::translateHelp(app);
     app.set_version_flag("--version", std::string("ht2207k-cli ") + HT2207K_VERSION);
     app.require_subcommand(1, 1);
     // The global options mean the same after the verb as before it: the verbs inherit this.
@@ -224,7 +230,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         return result;
     } catch (const CLI::ParseError& e) {
         return usageError(unknownCommandText(args, commandWords(app))
-                              .value_or(configs.withLine(parseErrorText(e, verbs))));
+                              .value_or(configs.withLine(faultText(e, verbs))));
     }
 
     ValueChecks c;
@@ -235,8 +241,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
     if (!c.error().empty()) {
         result.status = 2;
-        result.err =
-            "ht2207k-cli: " + withoutSecrets(configs.withLine(c.error())) + "; nothing was sent\n";
+        result.err = said("ht2207k-cli: {1}; nothing was sent",
+                          {withoutSecrets(configs.withLine(c.error()))}) +
+                     "\n";
         return result;
     }
     result.invocation = inv;

@@ -1,5 +1,6 @@
 #include "cli/config_check.h"
 
+#include "cli/message_text.h"
 #include "cli/unknown_command.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ std::string unquoted(std::string_view s) {
 }
 
 std::string where(const std::string& section) {
-    return section.empty() ? "at the top of the file, before any section" : "in [" + section + "]";
+    return section.empty() ? said("at the top of the file, before any section")
+                           : said("in [{1}]", {section});
 }
 
 // A byte no text file holds: a control character other than tab and carriage return.
@@ -48,7 +50,8 @@ public:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             m_line = static_cast<int>(i) + 1;
             if (isBinary(lines[i]))
-                return fault("a control character, which no text holds: this is no config file");
+                return fault(said("a control character, which no text holds: this is no config "
+                                  "file"));
             const std::string_view line = trimmed(lines[i]);
             if (line.empty() || line.front() == '#' || line.front() == ';')
                 continue;
@@ -78,10 +81,9 @@ private:
             for (const auto& [s, keys] : m_keys.sections)
                 if (!s.empty())
                     names.push_back(s);
-            std::string text = "unknown section [" + name + "]";
             if (const std::optional<std::string> near = nearestWord(name, names))
-                text += "; did you mean [" + *near + "]?";
-            return text;
+                return said("unknown section [{1}]; did you mean [{2}]?", {name, *near});
+            return said("unknown section [{1}]", {name});
         }
         m_section = name;
         return std::nullopt;
@@ -110,16 +112,16 @@ private:
             name = name.substr(dot + 1);
         }
         if (std::ranges::find(m_keys.refused, name) != m_keys.refused.end() && section.empty())
-            return name + ": This option is not allowed in a configuration file";
+            return said("{1}: This option is not allowed in a configuration file", {name});
         const auto here = m_keys.sections.find(section);
         if (here == m_keys.sections.end())
-            return "unknown section [" + section + "] for '" + name + "'";
+            return said("unknown section [{1}] for '{2}'", {section, name});
         if (std::ranges::find(here->second, name) == here->second.end())
             return unknownKey(name, section);
         const std::string full = section + "." + name;
         if (const auto seen = m_seen.find(full); seen != m_seen.end())
-            return "'" + name + "' is given twice " + where(section) + ", first on line " +
-                   std::to_string(seen->second);
+            return said("'{1}' is given twice {2}, first on line {3}",
+                        {name, where(section), std::to_string(seen->second)});
         m_seen[full] = m_line;
         if (m_entries)
             m_entries->push_back({section, name, m_line});
@@ -129,16 +131,16 @@ private:
     // The key as it is spelt in another section, else the nearest key of this one, else the
     // nearest anywhere.
     std::string unknownKey(const std::string& name, const std::string& section) const {
-        std::string text = "unknown key '" + name + "' " + where(section);
+        const std::string text = said("unknown key '{1}' {2}", {name, where(section)});
         for (const auto& [other, keys] : m_keys.sections)
             if (std::ranges::find(keys, name) != keys.end())
-                return text + "; did you mean it " + where(other) + "?";
+                return said("{1}; did you mean it {2}?", {text, where(other)});
         const auto& own = m_keys.sections.at(section);
         if (const auto near = nearestWord(name, {own.begin(), own.end()}))
-            return text + "; did you mean '" + *near + "'?";
+            return said("{1}; did you mean '{2}'?", {text, *near});
         for (const auto& [other, keys] : m_keys.sections)
             if (const auto near = nearestWord(name, {keys.begin(), keys.end()}))
-                return text + "; did you mean '" + *near + "' " + where(other) + "?";
+                return said("{1}; did you mean '{2}' {3}?", {text, *near, where(other)});
         return text;
     }
 

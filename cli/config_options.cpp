@@ -1,6 +1,7 @@
 #include "cli/config_options.h"
 
 #include "cli/config_check.h"
+#include "cli/message_text.h"
 #include "cli/small_file.h"
 #include "cli/small_file_text.h"
 
@@ -66,8 +67,8 @@ ConfigFiles::ConfigFiles(const CLI::App& app, const std::vector<std::string>& ar
         }
         std::vector<ConfigEntry> entries;
         if (const std::optional<ConfigFault> fault = checkConfigText(file.text, keys, &entries)) {
-            m_fault = "--config " + path + ", line " + std::to_string(fault->line) + ": " +
-                      fault->message;
+            m_fault = said("--config {1}, line {2}: {3}",
+                           {path, std::to_string(fault->line), fault->message});
             return;
         }
         for (const ConfigEntry& entry : entries) {
@@ -104,8 +105,8 @@ std::string ConfigFiles::withLine(const std::string& message) const {
         return message;
     for (const Entry& entry : m_entries)
         if (entry.option->check_lname(named.str().substr(2)) && !onCommandLine(*entry.option))
-            return "--config " + entry.file + ", line " + std::to_string(entry.line) + ": " +
-                   message;
+            return said("--config {1}, line {2}: {3}",
+                        {entry.file, std::to_string(entry.line), message});
     return message;
 }
 

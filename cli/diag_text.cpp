@@ -4,6 +4,8 @@
 #include "cli/port_lock_text.h"
 #include "cli/small_file_text.h"
 
+#include "words/catalogue.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -11,6 +13,9 @@
 #include <cstring>
 
 namespace ht2207k::cli {
+
+using words::fill;
+using words::tr;
 
 namespace {
 
@@ -41,18 +46,31 @@ std::string udevRule(const serial::UsbLatency& latency) {
            "\", ATTR{latency_timer}=\"1\"";
 }
 
+// "2.5", as %g gives it.
+std::string boundText(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms);
+    return text;
+}
+
+// The columns a terminal gives `text`: two for a CJK character (three bytes and more in UTF-8).
+std::size_t columns(const std::string& text) {
+    std::size_t n = 0;
+    for (const unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            n += c >= 0xE0 ? 2 : 1;
+    return n;
+}
+
 std::string binText(const DiagReport& r, std::size_t i) {
     const HistogramBin& bin = r.histogram[i];
-    char range[48];
-    if (bin.belowMs == 0)
-        std::snprintf(range, sizeof range, "%g ms and more",
-                      i > 0 ? r.histogram[i - 1].belowMs : 0.0);
-    else
-        std::snprintf(range, sizeof range, "%g to %g ms", i > 0 ? r.histogram[i - 1].belowMs : 0.0,
-                      bin.belowMs);
-    char line[96];
-    std::snprintf(line, sizeof line, "  %-18s %ld\n", range, bin.count);
-    return line;
+    const std::string from = boundText(i > 0 ? r.histogram[i - 1].belowMs : 0.0);
+    const std::string range = bin.belowMs == 0
+                                  ? fill(tr("{1} ms and more"), {from})
+                                  : fill(tr("{1} to {2} ms"), {from, boundText(bin.belowMs)});
+    const std::size_t width = columns(range);
+    return "  " + range + std::string(width < 18 ? 18 - width : 0, ' ') + " " +
+           std::to_string(bin.count) + "\n";
 }
 
 } // namespace
@@ -81,86 +99,95 @@ std::string findingText(DiagFinding finding, const DiagReport& r) {
     const DiagFacts& f = r.facts;
     switch (finding) {
     case DiagFinding::Echo:
-        return "the adapter echoes every request back before the reply (" +
-               counted(f.echoes, "time", "times") +
-               "): switch its local echo off (an RS-485 adapter's echo or receive-while-sending "
-               "setting, often a jumper or DIP switch)";
+        return fill(tr("the adapter echoes every request back before the reply ({1}): switch its "
+                       "local echo off (an RS-485 adapter's echo or receive-while-sending "
+                       "setting, often a jumper or DIP switch)"),
+                    {counted(f.echoes, "{1} time", "{1} times")});
     case DiagFinding::UsbLatencyTimer:
-        return "the USB adapter " + f.latency.name + " holds received bytes for " +
-               std::to_string(f.latency.ms) +
-               " ms before handing them on (its latency timer): set it to 1 ms with the udev "
-               "rule " +
-               udevRule(f.latency) + " in /etc/udev/rules.d/99-ht2207k.rules, then plug it again";
+        return fill(tr("the USB adapter {1} holds received bytes for {2} ms before handing them "
+                       "on (its latency timer): set it to 1 ms with the udev rule {3} in "
+                       "/etc/udev/rules.d/99-ht2207k.rules, then plug it again"),
+                    {f.latency.name, std::to_string(f.latency.ms), udevRule(f.latency)});
     case DiagFinding::PortBusy:
-        return f.holder ? lockProblemText(*f.holder) + ": end that program, or run diag on a line "
-                                                       "it does not use"
-                        : "the port is in use by another program";
+        return f.holder ? fill(tr("{1}: end that program, or run diag on a line it does not use"),
+                               {lockProblemText(*f.holder)})
+                        : tr("the port is in use by another program");
     case DiagFinding::NoPermission:
-        return f.group.empty() ? "this user may not open the port: ask for access to it"
-                               : "this user may not open the port: join the group " + f.group +
-                                     " (sudo usermod -aG " + f.group + " $USER) and log in again";
+        return f.group.empty()
+                   ? tr("this user may not open the port: ask for access to it")
+                   : fill(tr("this user may not open the port: join the group {1} (sudo usermod "
+                             "-aG {1} $USER) and log in again"),
+                          {f.group});
     case DiagFinding::Lossy: {
         const long lost = r.lost();
         char share[16];
         std::snprintf(share, sizeof share, "%.1f", 100.0 * double(lost) / double(f.requests));
-        return std::string(share) + " % of the requests got no usable reply (" +
-               counted(lost, "request", "requests") +
-               "): check the wiring, the A/B polarity, the termination at both ends of the bus, "
-               "and that no other master talks on it";
+        // xgettext:no-c-format
+        return fill(tr("{1} % of the requests got no usable reply ({2}): check the wiring, the "
+                       "A/B polarity, the termination at both ends of the bus, and that no other "
+                       "master talks on it"),
+                    {share, counted(lost, "{1} request", "{1} requests")});
     }
     case DiagFinding::Garbage:
-        return counted(f.lateBytes, "byte", "bytes") +
-               " came outside any reply and were thrown away: late replies, another master or "
-               "noise; raise -t to " +
-               std::to_string(r.recommendedTimeoutMs) +
-               " if the replies come late, else check "
-               "the wiring and the termination";
+        return fill(tr("{1} came outside any reply and were thrown away: late replies, another "
+                       "master or noise; raise -t to {2} if the replies come late, else check the "
+                       "wiring and the termination"),
+                    {counted(f.lateBytes, "{1} byte", "{1} bytes"),
+                     std::to_string(r.recommendedTimeoutMs)});
     case DiagFinding::SlowTurnaround:
         if (r.lateReplies() > 0)
-            return counted(r.lateReplies(), "reply", "replies") + " came after -t " +
-                   std::to_string(f.timeoutMs) + ", the slowest after " + msText(r.lateMaxMs) +
-                   ", and counted as timeouts: use -t " + std::to_string(r.recommendedTimeoutMs) +
-                   " (or more), and look for a slow adapter or converter on the line";
-        return "the slowest answer took " + msText(r.maxMs) + ", at or near the default -t " +
-               std::to_string(kDefaultTimeoutMs) + ": use -t " +
-               std::to_string(r.recommendedTimeoutMs) +
-               " (or more), and look for a slow "
-               "adapter or converter on the line";
+            return fill(tr("{1} came after -t {2}, the slowest after {3}, and counted as "
+                           "timeouts: use -t {4} (or more), and look for a slow adapter or "
+                           "converter on the line"),
+                        {counted(r.lateReplies(), "{1} reply", "{1} replies"),
+                         std::to_string(f.timeoutMs), msText(r.lateMaxMs),
+                         std::to_string(r.recommendedTimeoutMs)});
+        return fill(tr("the slowest answer took {1}, at or near the default -t {2}: use -t {3} "
+                       "(or more), and look for a slow adapter or converter on the line"),
+                    {msText(r.maxMs), std::to_string(kDefaultTimeoutMs),
+                     std::to_string(r.recommendedTimeoutMs)});
     }
     return {};
 }
 
 std::string diagText(const DiagReport& r) {
     const DiagFacts& f = r.facts;
-    std::string text = "address " + std::to_string(f.address) + " at " + std::to_string(f.baud) +
-                       " baud: " + counted(f.requests, "request", "requests") + "\n";
+    std::string text = fill(tr("address {1} at {2} baud: {3}"),
+                            {std::to_string(f.address), std::to_string(f.baud),
+                             counted(f.requests, "{1} request", "{1} requests")}) +
+                       "\n";
     if (f.requests > 0) {
-        text += "outcomes:";
+        std::string outcomes;
         for (const auto& [outcome, name] : kOutcomeNames)
-            text += std::string(" ") + name + " " + std::to_string(r.count(outcome));
-        text += "\n";
+            outcomes += std::string(" ") + name + " " + std::to_string(r.count(outcome));
+        text += fill(tr("outcomes:{1}"), {outcomes}) + "\n";
     }
     if (r.lateReplies() > 0)
-        text += "late replies: " + std::to_string(r.lateReplies()) + " after -t " +
-                std::to_string(f.timeoutMs) + " (counted as timeouts), the slowest after " +
-                msText(r.lateMaxMs) + "\n";
+        text += fill(tr("late replies: {1} after -t {2} (counted as timeouts), the slowest after "
+                        "{3}"),
+                     {std::to_string(r.lateReplies()), std::to_string(f.timeoutMs),
+                      msText(r.lateMaxMs)}) +
+                "\n";
     if (r.answered()) {
-        text += "response time: p50 " + msText(r.p50Ms) + ", p95 " + msText(r.p95Ms) + ", p99 " +
-                msText(r.p99Ms) + ", max " + msText(r.maxMs) + "\n";
+        text += fill(tr("response time: p50 {1}, p95 {2}, p99 {3}, max {4}"),
+                     {msText(r.p50Ms), msText(r.p95Ms), msText(r.p99Ms), msText(r.maxMs)}) +
+                "\n";
         for (std::size_t i = 0; i < r.histogram.size(); ++i)
             text += binText(r, i);
-        text += "wire time " + msText(r.wireMs) +
-                " (8 request and 15 reply bytes of 10 bits and the 3.5-character gap after the "
-                "request), turnaround " +
-                msText(r.turnaroundMs) + "\n";
-        text += "recommended -t " + std::to_string(r.recommendedTimeoutMs) + "\n";
+        text += fill(tr("wire time {1} (8 request and 15 reply bytes of 10 bits and the "
+                        "3.5-character gap after the request), turnaround {2}"),
+                     {msText(r.wireMs), msText(r.turnaroundMs)}) +
+                "\n";
+        text += fill(tr("recommended -t {1}"), {std::to_string(r.recommendedTimeoutMs)}) + "\n";
     } else if (f.requests > 0) {
-        text += r.lateReplies() > 0 ? "no reply came whole within -t\n" : "no reply came whole\n";
+        text += (r.lateReplies() > 0 ? tr("no reply came whole within -t")
+                                     : tr("no reply came whole")) +
+                "\n";
         if (r.lateReplies() > 0)
-            text += "recommended -t " + std::to_string(r.recommendedTimeoutMs) + "\n";
+            text += fill(tr("recommended -t {1}"), {std::to_string(r.recommendedTimeoutMs)}) + "\n";
     }
     if (r.findings.empty())
-        text += "the line is healthy\n";
+        text += tr("the line is healthy") + "\n";
     for (const DiagFinding finding : r.findings)
         text += findingCode(finding) + ": " + findingText(finding, r) + "\n";
     return text;
@@ -203,62 +230,69 @@ std::string diagJson(const DiagReport& r) {
 }
 
 std::string diagPortLostText(const std::string& device, long requests) {
-    return "the port " + device + " failed after " + counted(requests, "request", "requests") +
-           ": check the adapter and its cable";
+    return fill(tr("the port {1} failed after {2}: check the adapter and its cable"),
+                {device, counted(requests, "{1} request", "{1} requests")});
 }
 
 std::string diagStoppedText(long requests) {
-    return "diag after " + counted(requests, "request", "requests");
+    return fill(tr("diag after {1}"), {counted(requests, "{1} request", "{1} requests")});
 }
 
 std::string diagLogText(const std::string& path, const DiagLogError& error) {
-    const std::string named = "--from-log " + path + ": ";
-    const std::string line = "line " + std::to_string(error.line);
+    const std::string number = std::to_string(error.line);
+    const auto said = [&](const char* why) { return fill(tr(why), {path, number}); };
     switch (error.code) {
     case DiagLogError::None:
         return {};
     case DiagLogError::File:
         return smallFileMessage("--from-log", path, error.file);
     case DiagLogError::Empty:
-        return named + "empty, not a traffic log";
+        return said(N_("--from-log {1}: empty, not a traffic log"));
     case DiagLogError::NotALog:
-        return named + "not a traffic log: its first line is neither the window's --log header "
-                       "nor monitor's csv header, nor a monitor json line";
+        return said(N_("--from-log {1}: not a traffic log: its first line is neither the "
+                       "window's --log header nor monitor's csv header, nor a monitor json line"));
     case DiagLogError::BadLine:
         switch (error.what) {
         case DiagLogError::Time:
-            return named + line + ": the time is no ISO 8601 time with its offset";
+            return said(N_("--from-log {1}: line {2}: the time is no ISO 8601 time with its "
+                           "offset"));
         case DiagLogError::Direction:
-            return named + line + ": the direction is neither TX nor RX";
+            return said(N_("--from-log {1}: line {2}: the direction is neither TX nor RX"));
         case DiagLogError::Bytes:
-            return named + line + ": the bytes are not hex pairs between single blanks";
+            return said(N_("--from-log {1}: line {2}: the bytes are not hex pairs between single "
+                           "blanks"));
         case DiagLogError::Shape:
             break;
         }
-        return named + line + " is no line of that log (its columns, or its json)";
+        return said(N_("--from-log {1}: line {2} is no line of that log (its columns, or its "
+                       "json)"));
     case DiagLogError::CutShort:
-        return named + line + " is cut short: the file ends inside it";
+        return said(N_("--from-log {1}: line {2} is cut short: the file ends inside it"));
     case DiagLogError::TooLong:
-        return named + line + " is too long for a log's line";
+        return said(N_("--from-log {1}: line {2} is too long for a log's line"));
     case DiagLogError::Unreadable:
-        return named + "cannot read it: " + std::strerror(error.cause);
+        return fill(tr("--from-log {1}: cannot read it: {2}"), {path, std::strerror(error.cause)});
     case DiagLogError::Stopped:
-        return named + "read in part";
+        return said(N_("--from-log {1}: read in part"));
     }
-    return named + "cannot read it";
+    return said(N_("--from-log {1}: cannot read it"));
 }
 
 std::string diagLogAddressesText(const std::string& path, const std::vector<int>& addresses) {
     std::string list;
     for (const int a : addresses)
         list += (list.empty() ? "" : ", ") + std::to_string(a);
-    return "--from-log " + path + " holds reads of the addresses " + list + ": choose one with -a";
+    return fill(tr("--from-log {1} holds reads of the addresses {2}: choose one with -a"),
+                {path, list});
 }
 
 std::string diagLogNoReadsText(const std::string& path, std::optional<int> address) {
-    return "--from-log " + path + " holds no read" +
-           (address ? " of address " + std::to_string(*address) : std::string()) +
-           " (a read of registers 0 to 4, as diag makes)";
+    if (address)
+        return fill(tr("--from-log {1} holds no read of address {2} (a read of registers 0 to 4, "
+                       "as diag makes)"),
+                    {path, std::to_string(*address)});
+    return fill(tr("--from-log {1} holds no read (a read of registers 0 to 4, as diag makes)"),
+                {path});
 }
 
 } // namespace ht2207k::cli

@@ -3,6 +3,8 @@
 #include "cli/output_error.h"
 #include "cli/port_error.h"
 #include "line/line_error.h"
+#include "outputs/mqtt_messages.h"
+#include "outputs/mqtt_options.h"
 #include "outputs/textfile_error.h"
 #include "serial/row_file.h"
 
@@ -36,6 +38,12 @@ std::string portGoneText(const std::string& device, int error);
 
 // Why an output could not start.
 std::string outputErrorText(const OutputError& error);
+
+// Why --mqtt's URL is refused, and what it takes.
+std::string mqttUrlText(const std::string& url, outputs::MqttUrlFault fault);
+
+// Why --mqtt-prefix cannot carry the line's topics.
+std::string mqttPrefixText(const outputs::MqttPrefixProblem& problem);
 
 // The textfile's writing failed, or works again.
 std::string textfileChangeText(const std::string& path, const outputs::TextfileChange& change);

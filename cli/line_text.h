@@ -20,8 +20,16 @@ std::string describeReplyError(line::ReplyError error, std::uint8_t exceptionCod
 // The failure as a message naming the station, the rate and what to try.
 std::string failureMessage(const line::Outcome& outcome, const line::SensorLine& line, int address);
 
-// "1 request", "3 requests".
+// A watch that lost its line on a pseudo-terminal and finds the path leading to it again:
+// "/tmp/com1 leads to /dev/pts/3 again, which ...".
+std::string lostPtyText(const std::string& device, const std::string& pty);
+
+// The form of `one` ("{1} request") or `many` ("{1} requests") for n in the catalogue's
+// language, n in place of {1}; xgettext takes both from the call.
 std::string counted(long n, const char* one, const char* many);
+
+// find's waits for one address, rate by rate: "74 ms at 9600, 62 ms at 19200".
+std::string scanWaitsText(const std::vector<int>& bauds, int timeoutMs);
 
 // The summary lines: the whole line's counts, then each address's when there are several.
 std::vector<std::string> summaryLines(const line::LineStatus& line);

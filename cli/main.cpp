@@ -7,6 +7,7 @@
 #include "cli/stop_signal.h"
 #include "outputs/output_event.h"
 #include "outputs/standard_output.h"
+#include "words/catalogue.h"
 
 #include <csignal>
 #include <cstdio>
@@ -51,6 +52,7 @@ int run(const Invocation& inv) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ht2207k::words::openCatalogue(argv[0]);
     // A reader that went away (watch | head -1) is lost output, seen as EPIPE by the write,
     // so the watch ends as a stop does: summary, lock released, the outputs told.
     std::signal(SIGPIPE, SIG_IGN);

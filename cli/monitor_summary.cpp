@@ -4,6 +4,8 @@
 #include "line/nearest_rank.h"
 #include "modbus/hundredths_text.h"
 
+#include "words/catalogue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,8 @@ namespace ht2207k::cli {
 using line::BusClock;
 using line::BusFrame;
 using line::BusFrameKind;
+using words::fill;
+using words::tr;
 
 void MonitorTally::add(const BusFrame& frame) {
     switch (frame.kind) {
@@ -51,21 +55,21 @@ std::string msText(BusClock::duration d) {
 std::vector<std::string> monitorSummaryLines(const MonitorTally& tally) {
     std::vector<std::string> lines;
     for (const auto& [address, a] : tally.addresses) {
-        std::string line = "address " + std::to_string(address) + ": " +
-                           counted(a.requests, "request", "requests") + ", " +
-                           counted(a.replies, "reply", "replies") + ", " +
-                           std::to_string(a.lost()) + " lost";
+        const std::string counts =
+            fill(tr("address {1}: {2}, {3}, {4} lost"),
+                 {std::to_string(address), counted(a.requests, "{1} request", "{1} requests"),
+                  counted(a.replies, "{1} reply", "{1} replies"), std::to_string(a.lost())});
         if (a.responseTimes.empty())
-            line += ", no response time seen";
+            lines.push_back(fill(tr("{1}, no response time seen"), {counts}));
         else
-            line += ", response p50 " + msText(percentile(a.responseTimes, 0.5)) + ", p99 " +
-                    msText(percentile(a.responseTimes, 0.99));
-        lines.push_back(line);
+            lines.push_back(fill(tr("{1}, response p50 {2}, p99 {3}"),
+                                 {counts, msText(percentile(a.responseTimes, 0.5)),
+                                  msText(percentile(a.responseTimes, 0.99))}));
     }
     if (tally.garbage > 0)
-        lines.push_back(counted(tally.garbage, "piece", "pieces") + " of garbage");
+        lines.push_back(counted(tally.garbage, "{1} piece of garbage", "{1} pieces of garbage"));
     if (lines.empty())
-        lines.push_back("no frame heard");
+        lines.push_back(tr("no frame heard"));
     return lines;
 }
 

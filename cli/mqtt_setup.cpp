@@ -1,5 +1,6 @@
 #include "cli/mqtt_setup.h"
 
+#include "cli/error_text.h"
 #include "cli/small_file.h"
 #include "cli/small_file_text.h"
 
@@ -53,9 +54,10 @@ std::string mqttCaFileProblem(const MqttOptions& mqtt) {
 std::optional<MqttLine> mqttLineOf(const MqttOptions& mqtt, const std::string& label,
                                    const std::vector<int>& addresses, std::string& error) {
     MqttLine line{mqtt.prefix, hostName(), label};
-    error = mqttPrefixProblem(line, addresses);
-    if (!error.empty())
+    if (const MqttPrefixProblem problem = mqttPrefixProblem(line, addresses); !problem.ok()) {
+        error = mqttPrefixText(problem);
         return std::nullopt;
+    }
     return line;
 }
 

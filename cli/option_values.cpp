@@ -1,9 +1,11 @@
 #include "cli/option_values.h"
 
+#include "cli/message_text.h"
 #include "modbus/number_text.h"
 #include "modbus/register_word.h"
 #include "modbus/sensor_registers.h"
 #include "serial/net_address.h"
+#include "words/catalogue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +24,8 @@ std::string quoted(std::string_view text) {
 
 std::nullopt_t refuse(std::string_view option, std::string_view accepts, std::string_view text,
                       std::string& error) {
-    error = std::string(option) + " takes " + std::string(accepts) + ", not " + quoted(text);
+    error = said("{1} takes {2}, not {3}",
+                 {std::string(option), said(std::string(accepts).c_str()), quoted(text)});
     return std::nullopt;
 }
 
@@ -50,21 +53,26 @@ std::optional<float> decimal(std::string_view text) {
 std::optional<int> parseBaud(std::string_view text, std::string_view option, std::string& error) {
     const std::optional<int> baud = number<int>(text);
     if (!baud || !isSensorBaud(*baud)) {
-        error = std::string(option) + " takes 2400, 4800, 9600 or 19200, not " + quoted(text);
+        error = said("{1} takes 2400, 4800, 9600 or 19200, not {2}",
+                     {std::string(option), quoted(text)});
         return std::nullopt;
     }
     return baud;
 }
 
 std::optional<int> parseAddress(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--address", kMinAddress, kMaxAddress, "an address from 1 to 250",
+    return ranged<int>(text, "--address", kMinAddress, kMaxAddress, N_("an address from 1 to 250"),
                        error);
 }
 
 std::optional<std::vector<int>> parseAddressList(std::string_view text, std::string& error) {
-    const auto refuse = [&](std::string_view why) {
-        error = "--address takes addresses from 1 to 250 as N, N,M or N-M, each once" +
-                std::string(why) + ", not " + quoted(text);
+    const auto refuse = [&](std::optional<int> twice) {
+        error = twice ? said("--address takes addresses from 1 to 250 as N, N,M or N-M, each once "
+                             "({1} is there twice), not {2}",
+                             {std::to_string(*twice), quoted(text)})
+                      : said("--address takes addresses from 1 to 250 as N, N,M or N-M, each "
+                             "once, not {1}",
+                             {quoted(text)});
         return std::nullopt;
     };
     std::vector<int> addresses;
@@ -77,10 +85,10 @@ std::optional<std::vector<int>> parseAddressList(std::string_view text, std::str
         const auto last =
             dash == std::string_view::npos ? first : number<int>(item.substr(dash + 1));
         if (!first || !last || *first < kMinAddress || *last > kMaxAddress || *first > *last)
-            return refuse("");
+            return refuse(std::nullopt);
         for (int a = *first; a <= *last; ++a) {
             if (std::ranges::find(addresses, a) != addresses.end())
-                return refuse(" (" + std::to_string(a) + " is there twice)");
+                return refuse(a);
             addresses.push_back(a);
         }
         if (comma == std::string_view::npos)
@@ -90,11 +98,11 @@ std::optional<std::vector<int>> parseAddressList(std::string_view text, std::str
 }
 
 std::optional<int> parseTimeout(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--timeout", 10, 10000, "milliseconds from 10 to 10000", error);
+    return ranged<int>(text, "--timeout", 10, 10000, N_("milliseconds from 10 to 10000"), error);
 }
 
 std::optional<int> parseRetries(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--retries", 0, 10, "a count from 0 to 10", error);
+    return ranged<int>(text, "--retries", 0, 10, N_("a count from 0 to 10"), error);
 }
 
 std::optional<Format> parseFormat(std::string_view text, std::string& error) {
@@ -106,33 +114,34 @@ std::optional<Format> parseFormat(std::string_view text, std::string& error) {
         return Format::Json;
     if (text == "influx")
         return Format::Influx;
-    error = "--format takes text, csv, json or influx, not " + quoted(text);
+    error = said("--format takes text, csv, json or influx, not {1}", {quoted(text)});
     return std::nullopt;
 }
 
 std::optional<int> parseInterval(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--interval", 0, 3600000, "milliseconds from 0 to 3600000", error);
+    return ranged<int>(text, "--interval", 0, 3600000, N_("milliseconds from 0 to 3600000"), error);
 }
 
 std::optional<long> parseCount(std::string_view text, std::string& error) {
-    return ranged<long>(text, "--count", 1, 1000000000L, "a count from 1 to 1000000000", error);
+    return ranged<long>(text, "--count", 1, 1000000000L, N_("a count from 1 to 1000000000"), error);
 }
 
 std::optional<long> parseCountIn(std::string_view text, std::string_view option, long lo, long hi,
                                  std::string& error) {
     return ranged<long>(text, option, lo, hi,
-                        "a count from " + std::to_string(lo) + " to " + std::to_string(hi), error);
+                        said("a count from {1} to {2}", {std::to_string(lo), std::to_string(hi)}),
+                        error);
 }
 
 std::optional<int> parseSamples(std::string_view text, std::string& error) {
-    return ranged<int>(text, "--samples", 1, 100, "a count from 1 to 100", error);
+    return ranged<int>(text, "--samples", 1, 100, N_("a count from 1 to 100"), error);
 }
 
 std::optional<int> parseOffset(std::string_view text, std::string_view option, std::string& error) {
     // The window's rule, so that the same text writes the same register word from both.
     const std::optional<float> value = decimal(text);
     if (!value || !isOffsetValue(*value))
-        return refuse(option, "a value from -10.00 to 10.00", text, error);
+        return refuse(option, N_("a value from -10.00 to 10.00"), text, error);
     return hundredths(*value);
 }
 
@@ -143,9 +152,10 @@ std::optional<int> parseReference(std::string_view text, std::string_view option
         value && *value >= lo && *value <= hi ? hundredths(*value) : std::nullopt;
     if (h)
         return h;
-    char accepts[64];
-    std::snprintf(accepts, sizeof accepts, "a reading from %g to %g", lo, hi);
-    return refuse(option, accepts, text, error);
+    char low[32], high[32];
+    std::snprintf(low, sizeof low, "%g", lo);
+    std::snprintf(high, sizeof high, "%g", hi);
+    return refuse(option, said("a reading from {1} to {2}", {low, high}), text, error);
 }
 
 std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string& error) {
@@ -156,9 +166,9 @@ std::optional<std::vector<int>> parseBaudList(std::string_view text, std::string
         const std::string_view item = text.substr(start, comma - start);
         const std::optional<int> baud = number<int>(item);
         if (!baud || !isSensorBaud(*baud) || std::ranges::find(bauds, *baud) != bauds.end()) {
-            error = "--bauds takes a comma-separated list of 2400, 4800, 9600 and 19200, each "
-                    "once, not " +
-                    quoted(text);
+            error = said("--bauds takes a comma-separated list of 2400, 4800, 9600 and 19200, each "
+                         "once, not {1}",
+                         {quoted(text)});
             return std::nullopt;
         }
         bauds.push_back(*baud);
@@ -174,21 +184,21 @@ std::optional<ScanRange> parseScanRange(const std::string& from, const std::stri
     const int last = kProbeStation - 1;
     if (!from.empty()) {
         const auto v =
-            ranged<int>(from, "--from", kMinAddress, last, "an address from 1 to 249", error);
+            ranged<int>(from, "--from", kMinAddress, last, N_("an address from 1 to 249"), error);
         if (!v)
             return std::nullopt;
         range.from = *v;
     }
     if (!to.empty()) {
         const auto v =
-            ranged<int>(to, "--to", kMinAddress, last, "an address from 1 to 249", error);
+            ranged<int>(to, "--to", kMinAddress, last, N_("an address from 1 to 249"), error);
         if (!v)
             return std::nullopt;
         range.to = *v;
     }
     if (range.from > range.to) {
-        error = "--from " + std::to_string(range.from) + " is above --to " +
-                std::to_string(range.to) + ": give --from N --to M with N <= M";
+        error = said("--from {1} is above --to {2}: give --from N --to M with N <= M",
+                     {std::to_string(range.from), std::to_string(range.to)});
         return std::nullopt;
     }
     return range;
@@ -217,9 +227,9 @@ std::optional<std::string> parseLineName(std::string_view text, std::string& err
                c == '-' || c == '_';
     });
     if (!fits) {
-        error = "--name takes 1 to 64 letters, digits, '-' and '_', which MQTT topics, "
-                "Prometheus labels and influx tags all carry as they are, not \"" +
-                std::string(text) + "\"";
+        error = said("--name takes 1 to 64 letters, digits, '-' and '_', which MQTT topics, "
+                     "Prometheus labels and influx tags all carry as they are, not {1}",
+                     {quoted(text)});
         return std::nullopt;
     }
     return std::string(text);

@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 #include "modbus/sensor_registers.h"
 
@@ -49,11 +50,11 @@ VerbOptions addCalibrateOptions(CLI::App& app) {
                 inv.verb = Invocation::Calibrate;
                 checkOneAddress(inv, c);
                 if (inv.global.format == Format::Influx)
-                    c.fail("calibrate prints text, csv or json, not influx points");
+                    c.fail(said("calibrate prints text, csv or json, not influx points"));
                 const bool temperature = t->temperatureGiven->count() > 0;
                 const bool humidity = t->humidityGiven->count() > 0;
                 if (!temperature && !humidity)
-                    c.fail("calibrate needs --temperature REF, --humidity REF or both");
+                    c.fail(said("calibrate needs --temperature REF, --humidity REF or both"));
                 if (temperature)
                     c.take(inv.calibrate.temperature, [&](std::string& e) {
                         return parseReference(t->temperature, "--temperature",

@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 
 #include <memory>
@@ -32,15 +33,16 @@ VerbOptions addDiagOptions(CLI::App& app) {
                 inv.verb = Invocation::Diag;
                 checkOneAddress(inv, c);
                 if (inv.global.format != Format::Text && inv.global.format != Format::Json)
-                    c.fail("diag prints text or json");
+                    c.fail(said("diag prints text or json"));
                 c.take(inv.diag.requests, [&](std::string& e) {
                     return parseCountIn(*requests, "--count", 1, kMaxDiagRequests, e);
                 });
                 if (fromLogGiven->count() > 0) {
                     if (fromLog->empty())
-                        c.fail("--from-log takes a file, not an empty text");
+                        c.fail(said("--from-log takes a file, not an empty text"));
                     if (count->count() > 0)
-                        c.fail("--count is for the line: --from-log counts every read in the log");
+                        c.fail(said(
+                            "--count is for the line: --from-log counts every read in the log"));
                     inv.diag.fromLog = *fromLog;
                 }
             }};

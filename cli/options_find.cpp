@@ -1,5 +1,7 @@
 #include "cli/verb_options.h"
 
+#include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "line/find_plan.h"
 
 #include <memory>
@@ -23,13 +25,13 @@ struct FindTexts {
 
 VerbOptions addFindOptions(CLI::App& app) {
     auto t = std::make_shared<FindTexts>();
+    // Worded here, with the waits in it; the help's translation of it finds no msgid to change.
     CLI::App* find = app.add_subcommand(
-        "find", "look for sensors: first a quick station-250 address read at each rate, "
-                "then, when that finds none, the same read with the full -t; where it is "
-                "garbled (several sensors) or --from/--to are given, a read of each address "
-                "with a wait of " +
-                    scanWaitsText(defaultFindBauds(), GlobalOptions{}.timeoutMs) +
-                    " baud per address (at most -t)");
+        "find", said("look for sensors: first a quick station-250 address read at each rate, "
+                     "then, when that finds none, the same read with the full -t; where it is "
+                     "garbled (several sensors) or --from/--to are given, a read of each address "
+                     "with a wait of {1} baud per address (at most -t)",
+                     {scanWaitsText(defaultFindBauds(), GlobalOptions{}.timeoutMs)}));
     find->add_flag("--all", t->all,
                    "go on through every rate after a sensor was found (sensors at several rates)");
     find->add_option("--bauds", t->bauds, "comma-separated rates; default 9600,19200,4800,2400")
@@ -44,8 +46,8 @@ VerbOptions addFindOptions(CLI::App& app) {
         const CLI::Option* option = find->get_option_no_throw(what.substr(0, what.find(':')));
         if (!dynamic_cast<const CLI::ArgumentMismatch*>(&e) || !option)
             return std::nullopt;
-        return "find " + option->get_name() + " takes " + option->get_type_name() + " (" +
-               option->get_description() + ")";
+        return said("find {1} takes {2} ({3})", {option->get_name(), option->get_type_name(),
+                                                 said(option->get_description().c_str())});
     };
     return {find,
             [t](Invocation& inv, ValueChecks& c) {

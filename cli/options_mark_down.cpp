@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 
 #include <memory>
@@ -24,8 +25,8 @@ VerbOptions addMarkDownOptions(CLI::App& app, const VerbOptions& watch) {
                 if (!file->empty())
                     inv.watch.prometheusFile = *file;
                 if (inv.watch.prometheusFile.empty())
-                    c.fail("mark-down needs --prometheus FILE, or prometheus under [watch] in "
-                           "--config");
+                    c.fail(said("mark-down needs --prometheus FILE, or prometheus under [watch] in "
+                                "--config"));
             }};
 }
 

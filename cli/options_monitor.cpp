@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ VerbOptions addMonitorOptions(CLI::App& app) {
                 inv.monitor.file = t->file;
                 checkFileFormat(inv.monitor.file, inv.global, c);
                 if (inv.global.format == Format::Influx)
-                    c.fail("monitor writes text, csv or json, not influx");
+                    c.fail(said("monitor writes text, csv or json, not influx"));
             }};
 }
 

@@ -1,5 +1,6 @@
 #include "cli/verb_options.h"
 
+#include "cli/error_text.h"
 #include "outputs/mqtt_messages.h"
 
 namespace ht2207k::cli {
@@ -36,10 +37,17 @@ void checkMqttBroker(const MqttBrokerTexts& global, const MqttBrokerTexts& own, 
     into.prefix = pick(own.prefix, own.values.prefix, global.values.prefix);
     if (into.url.empty())
         return;
-    c.take(into.broker, [&](std::string& e) { return parseMqttUrl(into.url, e); });
+    c.take(into.broker, [&](std::string& e) {
+        MqttUrlFault fault = MqttUrlFault::None;
+        std::optional<MqttBroker> broker = parseMqttUrl(into.url, fault);
+        if (!broker)
+            e = mqttUrlText(into.url, fault);
+        return broker;
+    });
     // Its length is checked once the host and the line's name are known too.
-    if (const std::string problem = mqttPrefixProblem({into.prefix, "", ""}, {}); !problem.empty())
-        c.fail(problem);
+    if (const MqttPrefixProblem problem = mqttPrefixProblem({into.prefix, "", ""}, {});
+        !problem.ok())
+        c.fail(mqttPrefixText(problem));
 }
 
 } // namespace ht2207k::cli

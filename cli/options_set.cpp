@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 
 #include <memory>
@@ -22,9 +23,8 @@ VerbOptions addSetOptions(CLI::App& app) {
     const auto explain = [=](const CLI::ParseError& e) -> std::optional<std::string> {
         if (!dynamic_cast<const CLI::RequiredError*>(&e) || set->get_subcommands().size() > 0)
             return std::nullopt;
-        return "set takes what to write and the value: " + temperature->get_name() + ", " +
-               humidity->get_name() + " or " + baud->get_name() + ", as in set " +
-               baud->get_name() + " 19200";
+        return said("set takes what to write and the value: {1}, {2} or {3}, as in set {3} 19200",
+                    {temperature->get_name(), humidity->get_name(), baud->get_name()});
     };
     return {set,
             [=](Invocation& inv, ValueChecks& c) {

@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ VerbOptions addUnpublishOptions(CLI::App& app, const MqttBrokerTexts& mqtt) {
                 inv.verb = Invocation::Unpublish;
                 checkMqttBroker(mqtt, *own, inv.unpublish.mqtt, c);
                 if (inv.unpublish.mqtt.url.empty())
-                    c.fail("unpublish needs --mqtt URL, the broker to clear the line from");
+                    c.fail(said("unpublish needs --mqtt URL, the broker to clear the line from"));
             }};
 }
 

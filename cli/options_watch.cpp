@@ -1,3 +1,4 @@
+#include "cli/message_text.h"
 #include "cli/verb_options.h"
 #include "outputs/utf8_text.h"
 
@@ -64,9 +65,10 @@ void checkFileFormat(const std::string& file, GlobalOptions& global, ValueChecks
     if (!global.formatGiven)
         global.format = *named;
     else if (global.format != *named)
-        c.fail("--output " + file + " names " + std::string(formatName(*named)) +
-               " by its extension, but --format is " + std::string(formatName(global.format)) +
-               "; give the one that is meant, or another extension");
+        c.fail(
+            said("--output {1} names {2} by its extension, but --format is {3}; give the one "
+                 "that is meant, or another extension",
+                 {file, std::string(formatName(*named)), std::string(formatName(global.format))}));
 }
 
 VerbOptions addWatchOptions(CLI::App& app, const MqttBrokerTexts& mqtt) {

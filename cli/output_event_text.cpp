@@ -3,6 +3,8 @@
 #include "outputs/json_text.h"
 #include "outputs/utf8_text.h"
 
+#include "words/catalogue.h"
+
 #include <mosquitto.h>
 
 #include <cstring>
@@ -12,6 +14,8 @@ namespace ht2207k::cli {
 
 using outputs::LinkCause;
 using outputs::OutputEvent;
+using words::fill;
+using words::tr;
 
 namespace {
 
@@ -31,31 +35,31 @@ std::string linkCauseText(const LinkCause& cause) {
     case LinkCause::None:
         return {};
     case LinkCause::NoEventFd:
-        return std::string("cannot make an event descriptor: ") + std::strerror(cause.error);
+        return fill(tr("cannot make an event descriptor: {1}"), {std::strerror(cause.error)});
     case LinkCause::NoClient:
-        return "libmosquitto cannot make a client";
+        return tr("libmosquitto cannot make a client");
     case LinkCause::UserRefused:
-        return "libmosquitto refuses the user name";
+        return tr("libmosquitto refuses the user name");
     case LinkCause::CaCertificates:
-        return std::string("cannot use the CA certificates: ") + mosquitto_strerror(cause.code);
+        return fill(tr("cannot use the CA certificates: {1}"), {mosquitto_strerror(cause.code)});
     case LinkCause::System:
         return std::strerror(cause.error);
     case LinkCause::NoAnswer:
-        return "no answer within " + std::to_string(cause.time.count() / 1000) + " s";
+        return fill(tr("no answer within {1} s"), {std::to_string(cause.time.count() / 1000)});
     case LinkCause::Unresolved:
-        return "cannot resolve " + cause.host + ": " + gai_strerror(cause.code);
+        return fill(tr("cannot resolve {1}: {2}"), {cause.host, gai_strerror(cause.code)});
     case LinkCause::NoAddressAnswers:
-        return "no address of " + cause.host + " takes the connection";
+        return fill(tr("no address of {1} takes the connection"), {cause.host});
     case LinkCause::Mosquitto:
         return mosquitto_strerror(cause.code);
     case LinkCause::Keepalive:
-        return "did not answer the keepalive";
+        return tr("did not answer the keepalive");
     case LinkCause::NoConnack:
-        return "accepted the connection but did not answer it within " +
-               std::to_string(cause.time.count() / 1000) + " s";
+        return fill(tr("accepted the connection but did not answer it within {1} s"),
+                    {std::to_string(cause.time.count() / 1000)});
     case LinkCause::Silent:
-        return "sent nothing for " + secondsText(cause.time) +
-               " s, 1.5 keepalives; the connection is taken as lost";
+        return fill(tr("sent nothing for {1} s, 1.5 keepalives; the connection is taken as lost"),
+                    {secondsText(cause.time)});
     }
     return {};
 }
@@ -63,25 +67,26 @@ std::string linkCauseText(const LinkCause& cause) {
 std::string outputEventText(const OutputEvent& event) {
     switch (event.kind) {
     case OutputEvent::BrokerConnected:
-        return "mqtt: connected to " + event.subject;
+        return fill(tr("mqtt: connected to {1}"), {event.subject});
     case OutputEvent::BrokerRefuses:
-        return "mqtt: " + event.subject +
-               " refuses the connection: " + mosquitto_connack_string(event.code);
+        return fill(tr("mqtt: {1} refuses the connection: {2}"),
+                    {event.subject, mosquitto_connack_string(event.code)});
     case OutputEvent::AddressRefuses:
-        return "mqtt: " + event.subject + ": " + event.address + ": " + linkCauseText(event.cause);
+        return fill(tr("mqtt: {1}: {2}: {3}"),
+                    {event.subject, event.address, linkCauseText(event.cause)});
     case OutputEvent::TryFailed:
-        return "mqtt: " + event.subject + ": " + linkCauseText(event.cause) +
-               "; trying again, after " + std::to_string(event.after.count()) + " s up to every " +
-               std::to_string(event.longest.count()) + " s";
+        return fill(tr("mqtt: {1}: {2}; trying again, after {3} s up to every {4} s"),
+                    {event.subject, linkCauseText(event.cause), std::to_string(event.after.count()),
+                     std::to_string(event.longest.count())});
     case OutputEvent::ReadingsFileLost:
-        return "cannot write to " + event.subject + ": " + std::strerror(event.error) +
-               "; the readings still go to standard output";
+        return fill(tr("cannot write to {1}: {2}; the readings still go to standard output"),
+                    {event.subject, std::strerror(event.error)});
     case OutputEvent::InfluxTagReplaced:
-        return "the port's name " + outputs::jsonText(outputs::validUtf8(event.subject)) +
-               " has control characters or bytes that are not UTF-8, which no influx tag "
-               "carries; its port tag has U+FFFD for them";
+        return fill(tr("the port's name {1} has control characters or bytes that are not UTF-8, "
+                       "which no influx tag carries; its port tag has U+FFFD for them"),
+                    {outputs::jsonText(outputs::validUtf8(event.subject))});
     case OutputEvent::StandardOutputLost:
-        return std::string("cannot write to standard output: ") + std::strerror(event.error);
+        return fill(tr("cannot write to standard output: {1}"), {std::strerror(event.error)});
     }
     return {};
 }

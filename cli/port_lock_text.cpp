@@ -1,37 +1,44 @@
 #include "cli/port_lock_text.h"
 
+#include "words/catalogue.h"
+
 #include <cstring>
 
 namespace ht2207k::cli {
 
 using serial::LockProblem;
+using words::fill;
+using words::tr;
 
 namespace {
 
 std::string kindText(const LockProblem& p) {
     switch (p.kind) {
     case LockProblem::Fifo:
-        return "a named pipe (FIFO)";
+        return tr("a named pipe (FIFO)");
     case LockProblem::Directory:
-        return "a directory";
+        return tr("a directory");
     case LockProblem::Symlink:
         if (p.target.empty())
-            return "a symbolic link";
-        return "a symbolic link to " + p.target + (p.targetMissing ? ", which does not exist" : "");
+            return tr("a symbolic link");
+        if (p.targetMissing)
+            return fill(tr("a symbolic link to {1}, which does not exist"), {p.target});
+        return fill(tr("a symbolic link to {1}"), {p.target});
     case LockProblem::Device:
-        return "a device node";
+        return tr("a device node");
     case LockProblem::Socket:
-        return "a socket";
+        return tr("a socket");
     case LockProblem::TooBig:
-        return "a file of more than " + std::to_string(serial::kMaxLockFileSize) + " bytes";
+        return fill(tr("a file of more than {1} bytes"),
+                    {std::to_string(serial::kMaxLockFileSize)});
     case LockProblem::Unparsable:
-        return "a file whose first line is no process number";
+        return tr("a file whose first line is no process number");
     case LockProblem::Unreadable:
-        return std::string("a file that cannot be read (") + std::strerror(p.error) + ")";
+        return fill(tr("a file that cannot be read ({1})"), {std::strerror(p.error)});
     case LockProblem::PlainFile:
         break;
     }
-    return "a file";
+    return tr("a file");
 }
 
 std::string removal(const LockProblem& p) {
@@ -43,8 +50,8 @@ std::string removal(const LockProblem& p) {
 } // namespace
 
 std::string holderText(const std::string& program, long pid) {
-    const std::string number = "pid " + std::to_string(pid);
-    return program.empty() ? number : program + " (" + number + ")";
+    const std::string number = fill(tr("pid {1}"), {std::to_string(pid)});
+    return program.empty() ? number : fill(tr("{1} ({2})"), {program, number});
 }
 
 std::string lockProblemText(const LockProblem& p) {
@@ -53,26 +60,27 @@ std::string lockProblemText(const LockProblem& p) {
         return {};
     case LockProblem::InUse:
         if (p.pid <= 0)
-            return "the port is in use: its lock file " + p.file + " is being written";
-        return "the port is in use by " + holderText(p.program, p.pid) + " (lock file " + p.file +
-               ")";
+            return fill(tr("the port is in use: its lock file {1} is being written"), {p.file});
+        return fill(tr("the port is in use by {1} (lock file {2})"),
+                    {holderText(p.program, p.pid), p.file});
     case LockProblem::OtherHost:
-        return "the port is locked by " + holderText(p.program, p.pid) + " on the host " + p.host +
-               " (lock file " + p.file + "); if no program of " + p.host +
-               " uses this port, remove the lock: " + removal(p);
+        return fill(tr("the port is locked by {1} on the host {2} (lock file {3}); if no program "
+                       "of {2} uses this port, remove the lock: {4}"),
+                    {holderText(p.program, p.pid), p.host, p.file, removal(p)});
     case LockProblem::DeadHolder:
-        return "the port's lock file " + p.file + " was left by " + holderText(p.program, p.pid) +
-               ", which is no longer running, and this user may not remove it (" +
-               std::strerror(p.error) + "): remove it: " + removal(p);
+        return fill(tr("the port's lock file {1} was left by {2}, which is no longer running, "
+                       "and this user may not remove it ({3}): remove it: {4}"),
+                    {p.file, holderText(p.program, p.pid), std::strerror(p.error), removal(p)});
     case LockProblem::NotALock:
-        return "the port's lock file " + p.file + " is not a lock: it is " + kindText(p) +
-               "; no program can lock the port while it is there: remove it: " + removal(p);
+        return fill(tr("the port's lock file {1} is not a lock: it is {2}; no program can lock "
+                       "the port while it is there: remove it: {3}"),
+                    {p.file, kindText(p), removal(p)});
     case LockProblem::FolderUnwritable:
-        return "cannot lock the port: the lock folder " + p.file + " cannot be written (" +
-               std::strerror(p.error) +
-               "), and a lock anywhere else would be one that other programs never see";
+        return fill(tr("cannot lock the port: the lock folder {1} cannot be written ({2}), and a "
+                       "lock anywhere else would be one that other programs never see"),
+                    {p.file, std::strerror(p.error)});
     case LockProblem::CannotLock:
-        return "cannot create the lock file " + p.file + ": " + std::strerror(p.error);
+        return fill(tr("cannot create the lock file {1}: {2}"), {p.file, std::strerror(p.error)});
     }
     return {};
 }

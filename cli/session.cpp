@@ -3,6 +3,7 @@
 #include "cli/error_text.h"
 #include "cli/exit_status.h"
 #include "cli/line_text.h"
+#include "cli/message_text.h"
 #include "cli/stop_signal.h"
 #include "outputs/secret_text.h"
 #include "serial/com_numbers.h"
@@ -114,7 +115,8 @@ int openSensorLine(const GlobalOptions& options, SensorLine& line) {
 }
 
 int stoppedStatus(const std::string& what) {
-    printError(std::string("stopped by ") + stopSignalName() + (what.empty() ? "" : ": " + what));
+    printError(what.empty() ? said("stopped by {1}", {stopSignalName()})
+                            : said("stopped by {1}: {2}", {stopSignalName(), what}));
     return stopExitStatus();
 }
 

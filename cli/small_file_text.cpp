@@ -1,26 +1,31 @@
 #include "cli/small_file_text.h"
 
+#include "words/catalogue.h"
+
 #include <cstring>
 #include <sys/stat.h>
 
 namespace ht2207k::cli {
+
+using words::fill;
+using words::tr;
 
 namespace {
 
 std::string kindOf(int type) {
     switch (static_cast<mode_t>(type)) {
     case S_IFDIR:
-        return "a directory";
+        return tr("a directory");
     case S_IFIFO:
-        return "a FIFO";
+        return tr("a FIFO");
     case S_IFCHR:
-        return "a character device";
+        return tr("a character device");
     case S_IFBLK:
-        return "a block device";
+        return tr("a block device");
     case S_IFSOCK:
-        return "a socket";
+        return tr("a socket");
     default:
-        return "no regular file";
+        return tr("no regular file");
     }
 }
 
@@ -29,27 +34,28 @@ std::string sizeText(std::uintmax_t bytes) {
         return std::to_string(bytes / (1024 * 1024)) + " MiB";
     if (bytes >= 1024 && bytes % 1024 == 0)
         return std::to_string(bytes / 1024) + " KiB";
-    return std::to_string(bytes) + " bytes";
+    return fill(tr("{1} bytes"), {std::to_string(bytes)});
 }
 
 } // namespace
 
 std::string smallFileMessage(std::string_view option, const std::string& path,
                              const SmallFileError& error) {
-    const std::string named = std::string(option) + " " + path + ": ";
+    const std::string named(option);
     switch (error.code) {
     case SmallFileError::None:
         return {};
     case SmallFileError::Missing:
-        return named + "no such file";
+        return fill(tr("{1} {2}: no such file"), {named, path});
     case SmallFileError::Unreadable:
-        return named + "cannot read it: " + std::strerror(error.cause);
+        return fill(tr("{1} {2}: cannot read it: {3}"), {named, path, std::strerror(error.cause)});
     case SmallFileError::NotRegular:
-        return named + kindOf(error.cause) + ", not a regular file";
+        return fill(tr("{1} {2}: {3}, not a regular file"), {named, path, kindOf(error.cause)});
     case SmallFileError::TooLarge:
-        return named + "larger than " + sizeText(error.limit) + ", too large for this file";
+        return fill(tr("{1} {2}: larger than {3}, too large for this file"),
+                    {named, path, sizeText(error.limit)});
     }
-    return named + "cannot read it";
+    return fill(tr("{1} {2}: cannot read it"), {named, path});
 }
 
 } // namespace ht2207k::cli

@@ -1,4 +1,5 @@
 #include "cli/unknown_command.h"
+#include "cli/message_text.h"
 
 #include <algorithm>
 #include <array>
@@ -63,13 +64,13 @@ std::optional<std::string> unknownCommandText(const std::vector<std::string>& ar
         }
         if (contains(words.commands, arg))
             return std::nullopt;
-        std::string text = "unknown command '" + arg + "' (the commands are";
+        std::string list;
         for (std::size_t c = 0; c < words.commands.size(); ++c)
-            text += (c == 0 ? " " : ", ") + words.commands[c];
-        text += ")";
+            list += (c == 0 ? "" : ", ") + words.commands[c];
         if (const std::optional<std::string> near = nearestCommand(arg, words))
-            text += "; did you mean '" + *near + "'?";
-        return text;
+            return said("unknown command '{1}' (the commands are {2}); did you mean '{3}'?",
+                        {arg, list, *near});
+        return said("unknown command '{1}' (the commands are {2})", {arg, list});
     }
     return std::nullopt;
 }

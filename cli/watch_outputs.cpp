@@ -1,6 +1,7 @@
 #include "cli/watch_outputs.h"
 
 #include "cli/error_text.h"
+#include "cli/message_text.h"
 #include "cli/mqtt_setup.h"
 #include "cli/output_event_text.h"
 #include "cli/session.h"
@@ -75,7 +76,7 @@ std::unique_ptr<GatewayOutputs> watchOutputs(const GlobalOptions& options,
         setup.stopFd = stopFd();
         auto mqtt = std::make_unique<MqttOutput>(setup);
         if (const LinkCause cause = mqtt->start(); cause.kind != LinkCause::None)
-            return mqttRefused("--mqtt: " + linkCauseText(cause));
+            return mqttRefused(cli::said("--mqtt: {1}", {linkCauseText(cause)}));
         outputs->add(std::move(mqtt));
     }
     return outputs;

@@ -2,6 +2,7 @@
 
 #include "cli/error_text.h"
 #include "cli/session.h"
+#include "words/catalogue.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,7 +24,7 @@ bool WriteAudit::open() {
     const serial::FileError refused = m_trail.open(m_options.audit);
     if (refused.ok())
         return true;
-    printError(appendFileErrorText("--audit", m_options.audit, "audit lines", refused));
+    printError(appendFileErrorText("--audit", m_options.audit, N_("audit lines"), refused));
     return false;
 }
 

@@ -31,16 +31,6 @@ int scanTimeoutMs(int baud, int timeoutMs) {
     return timeout < timeoutMs ? timeout : timeoutMs;
 }
 
-std::string scanWaitsText(const std::vector<int>& bauds, int timeoutMs) {
-    std::string text;
-    for (const int baud : bauds) {
-        if (!text.empty())
-            text += ", ";
-        text += std::to_string(scanTimeoutMs(baud, timeoutMs)) + " ms at " + std::to_string(baud);
-    }
-    return text;
-}
-
 int findMsLeft(const std::vector<int>& bauds, std::size_t from, bool quick, int timeoutMs) {
     long long ms = 0;
     for (std::size_t i = quick ? from : bauds.size(); i < bauds.size(); ++i)

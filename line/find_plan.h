@@ -19,9 +19,6 @@ int quickWaitMs(int baud);
 // rate plus a margin for the sensor and the adapter, never more than the --timeout given.
 int scanTimeoutMs(int baud, int timeoutMs);
 
-// "62 ms at 19200, 74 ms at 9600, ..." for the given rates, as --help and the manual say.
-std::string scanWaitsText(const std::vector<int>& bauds, int timeoutMs);
-
 // The longest a find with nothing on the line takes: the quick pass, then one full wait per
 // rate. From rate index `from` of the quick pass on, or (quick = false) of the thorough one.
 int findMsLeft(const std::vector<int>& bauds, std::size_t from, bool quick, int timeoutMs);

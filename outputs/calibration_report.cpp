@@ -78,25 +78,14 @@ std::string formatCalibration(const CalibrationResult& result, Format format) {
     case Format::Json:
         return jsonCalibration(result, time, quantity);
     case Format::Influx: // refused for calibrate on the command line
-    case Format::Text:
+    case Format::Text:   // for people: ht2207k-cli's words (cli/calibration_text.cpp)
         break;
     }
-    const std::string unit =
-        " " + std::string(r.humidity ? schema::kHumidityUnit : schema::kTemperatureUnit);
-    const std::string evidence = "; moved " + change + unit + " for a step of " +
-                                 hundredthsText(r.offsetAfter - r.offsetBefore) + unit +
-                                 " (tolerance " + hundredthsText(r.tolerance) + unit +
-                                 ", standard deviations " + deviationText(r.deviationBefore) +
-                                 " before, " + deviationText(r.deviationAfter) + " after)";
-    const char* verdict = result.verdict == CalibrationResult::Moved ? ": calibrated"
-                          : result.verdict == CalibrationResult::WithinNoise
-                              ? ": the step is within the noise, the new offset is kept"
-                              : ": not the step, the old offset was written back";
-    return time + " address " + address + ": " + quantity + " averaged " +
-           hundredthsText(r.averageBefore) + unit + " against the reference " +
-           hundredthsText(r.reference) + unit + "; offset " + hundredthsText(r.offsetBefore) +
-           unit + " -> " + hundredthsText(r.offsetAfter) + unit + "; now averages " +
-           hundredthsText(r.averageAfter) + unit + evidence + verdict;
+    return {};
+}
+
+std::string deviationHundredthsText(double hundredths) {
+    return deviationText(hundredths);
 }
 
 } // namespace ht2207k::outputs

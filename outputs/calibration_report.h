@@ -32,7 +32,10 @@ struct CalibrationResult {
     Verdict verdict = Moved;
 };
 
+// The CSV row or the JSON object; text is the command line's, in its words.
 std::string formatCalibration(const CalibrationResult& r, Format format);
+// A standard deviation in hundredths as the report gives it: "0.12".
+std::string deviationHundredthsText(double hundredths);
 const std::string& calibrationCsvHeader();
 
 } // namespace ht2207k::outputs

@@ -14,8 +14,6 @@ namespace ht2207k::outputs {
 
 namespace {
 
-constexpr std::size_t kLongestTopic = 65535; // MQTT's two-byte length
-
 std::string sensorLevel(const MqttLine& line, int address) {
     return line.prefix + "/" + topicSafe(line.host) + "/" + topicSafe(line.name) + "/" +
            std::to_string(address);
@@ -124,21 +122,20 @@ std::vector<std::string> mqttRetainedTopics(const MqttLine& line,
     return topics;
 }
 
-std::string mqttPrefixProblem(const MqttLine& line, const std::vector<int>& addresses) {
+MqttPrefixProblem mqttPrefixProblem(const MqttLine& line, const std::vector<int>& addresses) {
     if (line.prefix.empty())
-        return "--mqtt-prefix takes a topic, not an empty one";
+        return {MqttPrefixProblem::Empty};
     if (line.prefix.find('\0') != std::string::npos || !isValidUtf8(line.prefix))
-        return "--mqtt-prefix takes UTF-8 text without NUL, as MQTT topics are";
+        return {MqttPrefixProblem::NotUtf8};
     if (line.prefix.find_first_of("+#") != std::string::npos)
-        return "--mqtt-prefix takes a topic without + and #, which only subscriptions may hold";
+        return {MqttPrefixProblem::Wildcard};
     std::size_t longest = 0;
     for (const std::string& topic : mqttRetainedTopics(line, addresses))
         longest = std::max(longest, topic.size());
     for (const int a : addresses)
         longest = std::max(longest, mqttStateTopic(line, a).size());
-    if (longest > kLongestTopic)
-        return "--mqtt-prefix is too long: with it a topic would be " + std::to_string(longest) +
-               " bytes, and MQTT carries at most " + std::to_string(kLongestTopic);
+    if (longest > kLongestMqttTopic)
+        return {MqttPrefixProblem::TooLong, longest};
     return {};
 }
 

@@ -49,8 +49,14 @@ std::vector<MqttMessage> discoveryConfigs(const MqttLine& line, int address, int
 std::vector<std::string> mqttRetainedTopics(const MqttLine& line,
                                             const std::vector<int>& addresses);
 
-// Why the prefix cannot carry the line's topics, or empty: not UTF-8, a NUL, '+' or '#', or a
-// topic of it longer than MQTT's 65535 bytes.
-std::string mqttPrefixProblem(const MqttLine& line, const std::vector<int>& addresses);
+// Why the prefix cannot carry the line's topics: empty, not UTF-8 or a NUL, '+' or '#', or a
+// topic of it longer than MQTT's 65535 bytes (`longest` then says how long).
+inline constexpr std::size_t kLongestMqttTopic = 65535; // MQTT's two-byte length
+struct MqttPrefixProblem {
+    enum Kind { None, Empty, NotUtf8, Wildcard, TooLong } kind = None;
+    std::size_t longest = 0;
+    bool ok() const { return kind == None; }
+};
+MqttPrefixProblem mqttPrefixProblem(const MqttLine& line, const std::vector<int>& addresses);
 
 } // namespace ht2207k::outputs

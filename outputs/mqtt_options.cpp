@@ -1,17 +1,15 @@
 #include "outputs/mqtt_options.h"
 
-#include "outputs/secret_text.h"
-
 #include <charconv>
 
 namespace ht2207k::outputs {
 
-std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error) {
-    const auto refuse = [&](std::string_view why) {
-        error = "--mqtt takes mqtt://[user@]host[:port] or mqtts://…" + std::string(why) +
-                ", not \"" + urlWithoutPassword(url) + "\"";
+std::optional<MqttBroker> parseMqttUrl(std::string_view url, MqttUrlFault& fault) {
+    const auto refuse = [&](MqttUrlFault why) {
+        fault = why;
         return std::nullopt;
     };
+    fault = MqttUrlFault::None;
     MqttBroker broker;
     std::string_view rest = url;
     if (rest.starts_with("mqtt://")) {
@@ -21,7 +19,7 @@ std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error)
         broker.tls = true;
         broker.port = 8883;
     } else {
-        return refuse("");
+        return refuse(MqttUrlFault::Shape);
     }
     if (!rest.empty() && rest.back() == '/')
         rest.remove_suffix(1);
@@ -29,10 +27,9 @@ std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error)
         broker.user = rest.substr(0, at);
         rest.remove_prefix(at + 1);
         if (broker.user.find(':') != std::string::npos)
-            return refuse(" (a password here would show in the process list: give it with "
-                          "--mqtt-password-file or HT2207K_MQTT_PASSWORD)");
+            return refuse(MqttUrlFault::Password);
         if (broker.user.empty())
-            return refuse(" (an empty user)");
+            return refuse(MqttUrlFault::EmptyUser);
     }
     // [::1]:1883 keeps the colons of an IPv6 address inside the brackets.
     std::string_view host = rest;
@@ -40,11 +37,11 @@ std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error)
     if (rest.starts_with('[')) {
         const std::size_t close = rest.find(']');
         if (close == std::string_view::npos)
-            return refuse("");
+            return refuse(MqttUrlFault::Shape);
         host = rest.substr(1, close - 1);
         if (close + 1 < rest.size()) {
             if (rest[close + 1] != ':')
-                return refuse("");
+                return refuse(MqttUrlFault::Shape);
             port = rest.substr(close + 2);
         }
     } else if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
@@ -52,13 +49,13 @@ std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error)
         port = rest.substr(colon + 1);
     }
     if (host.empty() || host.find('/') != std::string_view::npos)
-        return refuse("");
+        return refuse(MqttUrlFault::Shape);
     broker.host = host;
     if (!port.empty() || rest.ends_with(':')) {
         int value = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (ec != std::errc{} || end != port.data() + port.size() || value < 1 || value > 65535)
-            return refuse(" (a port from 1 to 65535)");
+            return refuse(MqttUrlFault::Port);
         broker.port = value;
     }
     return broker;

@@ -27,9 +27,18 @@ struct MqttOptions {
     bool discovery = true; // Home Assistant's configs
 };
 
+// What is wrong with a --mqtt URL; the command line words it.
+enum class MqttUrlFault {
+    None,
+    Shape,     // not mqtt://[user@]host[:port] or mqtts://…
+    Password,  // user:password@, which would show in the process list
+    EmptyUser, // @host
+    Port,      // not 1 to 65535
+};
+
 // mqtt://[user@]host[:port] or mqtts://…; a password in the URL is refused, as it would show
 // in the process list.
-std::optional<MqttBroker> parseMqttUrl(std::string_view url, std::string& error);
+std::optional<MqttBroker> parseMqttUrl(std::string_view url, MqttUrlFault& fault);
 
 // A topic level or id made of the label: letters, digits, '-' and '_' kept, the rest '_'.
 std::string topicSafe(std::string_view label);

@@ -34,6 +34,10 @@ packages=(
     fonts-dejavu-core poppler-utils
     # bench/trend.sh: gnuplot's pdfcairo, the peer of the PDF report.
     gnuplot-nox
+    # ht2207k-cli's and ht2207k-sim's catalogue: xgettext makes the template, msgfmt compiles
+    # po/*.po at build time (and checks them in the tests); the zh_CN tests build their
+    # locale with localedef from the locales package's sources.
+    gettext
 )
 
 missing=()

@@ -5,10 +5,14 @@
 #include "sim/options.h"
 #include "sim/serial_line.h"
 #include "sim/serve_loop.h"
+#include "sim/sim_text.h"
 #include "sim/tap_line.h"
+#include "words/catalogue.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -45,7 +49,8 @@ int stopPipe() {
     return fds[0];
 }
 
-// "address 1, 9600 baud", and for several sensors each so, joined by "; ".
+// "address 1, 9600 baud", and for several sensors each so, joined by "; ". A line scripts
+// wait for and read, as the links' lines: in these words in every language.
 std::string sensorList(const std::vector<SensorOptions>& sensors) {
     std::string list;
     for (const SensorOptions& s : sensors) {
@@ -83,18 +88,15 @@ private:
     std::vector<std::pair<std::string, std::string>> m_placed;
 };
 
-std::string byteCount(std::uint64_t n) {
-    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    ht2207k::words::openCatalogue(argv[0]);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string error;
     const std::optional<Options> options = parseOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", said("ht2207k-sim: {1}", {error}).c_str());
         return 2;
     }
     if (options->help) {
@@ -108,26 +110,27 @@ int main(int argc, char** argv) {
                                          ? openPseudoTerminal(baud, error)
                                          : openDevice(options->device, baud, error);
     if (!line) {
-        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", said("ht2207k-sim: {1}", {error}).c_str());
         return 1;
     }
     const int stopFd = stopPipe();
     if (stopFd < 0) {
-        std::perror("ht2207k-sim: pipe");
+        std::fprintf(stderr, "%s\n",
+                     said("ht2207k-sim: pipe: {1}", {std::strerror(errno)}).c_str());
         return 1;
     }
     std::optional<TapLine> tap;
     if (!options->tap.empty()) {
         tap = openTap(baud, options->tapBatch, error);
         if (!tap) {
-            std::fprintf(stderr, "ht2207k-sim: the tap: %s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", said("ht2207k-sim: the tap: {1}", {error}).c_str());
             return 1;
         }
     }
     Links links;
     if (!links.place("linked", options->link, line->path, error) ||
         (tap && !links.place("tap linked", options->tap, tap->pty.path, error))) {
-        std::fprintf(stderr, "ht2207k-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", said("ht2207k-sim: {1}", {error}).c_str());
         return 1;
     }
     // The line a script waits for: once it is out, the path (and the links) can be opened.
@@ -137,7 +140,9 @@ int main(int argc, char** argv) {
 
     const int status = serveLine(*line, *options, stopFd, tap ? &*tap : nullptr);
     if (tap && tap->bus.dropped > 0)
-        std::fprintf(stderr, "ht2207k-sim: the tap dropped %s its reader did not take in time\n",
-                     byteCount(tap->bus.dropped).c_str());
+        std::fprintf(stderr, "%s\n",
+                     said("ht2207k-sim: the tap dropped {1} its reader did not take in time",
+                          {counted(static_cast<long>(tap->bus.dropped), "{1} byte", "{1} bytes")})
+                         .c_str());
     return status;
 }

@@ -3,6 +3,9 @@
 #include "modbus/number_text.h"
 #include "modbus/register_word.h"
 #include "sim/climate.h"
+#include "sim/sim_text.h"
+#include "words/catalogue.h"
+#include "words/help_formatter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,7 +53,8 @@ public:
         Parsed& parsed = m_parsed;
         const auto take = [name, expects, accept, &parsed](const std::string& value) {
             if (!accept(parsed, value))
-                throw Refusal(name + ": needs " + expects + ", not \"" + value + "\"");
+                throw Refusal(
+                    said("{1}: needs {2}, not \"{3}\"", {name, said(expects.c_str()), value}));
         };
         CLI::Option* option = repeated ? m_app.add_option_function<std::vector<std::string>>(
                                              name,
@@ -101,14 +105,14 @@ public:
 
     void share(const std::string& name, double FaultOptions::*field, const std::string& help) {
         ranged<double>(
-            name, "SHARE", "a share from 0 to 1", 0, 1,
+            name, "SHARE", N_("a share from 0 to 1"), 0, 1,
             [field](Parsed& p, double v) { p.options.faults.*field = v; }, help);
     }
 
     void milliseconds(const std::string& name, std::chrono::milliseconds FaultOptions::*field,
                       const std::string& help) {
         ranged<long>(
-            name, "MS", "milliseconds from 0 to 3600000", 0, 3600000,
+            name, "MS", N_("milliseconds from 0 to 3600000"), 0, 3600000,
             [field](Parsed& p, long v) { p.options.faults.*field = std::chrono::milliseconds{v}; },
             help);
     }
@@ -130,7 +134,7 @@ public:
         const CLI::Validator alone(
             [name](std::string& value) -> std::string {
                 if (!value.empty() && value != "true")
-                    throw Refusal(name + " takes no value");
+                    throw Refusal(said("{1} takes no value", {name}));
                 return {};
             },
             "");
@@ -143,13 +147,14 @@ private:
     std::string m_group;
 };
 
-constexpr const char* kDescription =
+constexpr const char* kDescription = N_(
     R"(Plays an HT2207K temperature and humidity sensor, a Modbus RTU slave, on a pseudo-terminal
 (or on a serial device). Prints the path it serves, then answers until SIGINT or SIGTERM.
 It answers only while the line's baud rate, as the master set it, is the sensor's own.
-)";
+)");
 
-constexpr const char* kFooter = R"(Several sensors on one line: give --address once for each sensor
+constexpr const char* kFooter =
+    N_(R"(Several sensors on one line: give --address once for each sensor
 (--address 1 --address 7). Each answers its own address and keeps its own offsets, baud rate
 and address (a write changes only the sensor it addresses), and each measures a room of its
 own, drifting as the seed says. --baud given once sets every sensor's rate; given once for
@@ -161,38 +166,39 @@ flipped). Identical replies, from sensors a write has given one address, add up 
 frame, as on a real bus. The start-up line lists every sensor:
   ht2207k-sim: serving /dev/pts/3 (address 1, 9600 baud; address 7, 9600 baud)
 
-Exit status: 0 after a signal or --vanish-after, 1 when the line fails, 2 on bad usage.)";
+Exit status: 0 after a signal or --vanish-after, 1 when the line fails, 2 on bad usage.)");
 
 // The options of each group of --help, in its order.
 void defineLineOptions(Definer& define) {
-    define.group("Line");
-    define.path("--device", "a device path", &Options::device,
-                "serve this serial device instead of a new pseudo-terminal");
-    define.path("--link", "a path", &Options::link,
-                "place a symlink PATH to the served line (replaces an existing\nsymlink, never a "
-                "file); removed on exit");
-    define.path("--tap", "a path", &Options::tap,
-                "place a symlink PATH to a pseudo-terminal carrying every byte\non the line, as "
-                "a second adapter listening on it sees them;\nwhat is written to it is thrown "
-                "away; link rules as --link");
+    define.group(N_("Line"));
+    define.path("--device", N_("a device path"), &Options::device,
+                N_("serve this serial device instead of a new pseudo-terminal"));
+    define.path(
+        "--link", N_("a path"), &Options::link,
+        N_("place a symlink PATH to the served line (replaces an existing\nsymlink, never a "
+           "file); removed on exit"));
+    define.path("--tap", N_("a path"), &Options::tap,
+                N_("place a symlink PATH to a pseudo-terminal carrying every byte\non the line, as "
+                   "a second adapter listening on it sees them;\nwhat is written to it is thrown "
+                   "away; link rules as --link"));
     define.ranged<long>(
-        "--tap-batch", "MS", "milliseconds from 0 to 1000", 0, 1000,
+        "--tap-batch", "MS", N_("milliseconds from 0 to 1000"), 0, 1000,
         [](Parsed& p, long v) { p.options.tapBatch = std::chrono::milliseconds{v}; },
-        "hand on the tap's bytes every MS milliseconds, as an adapter's\nlatency timer "
-        "does, 0 to 1000 (default 0: each byte at once)");
+        N_("hand on the tap's bytes every MS milliseconds, as an adapter's\nlatency timer "
+           "does, 0 to 1000 (default 0: each byte at once)"));
     define.flag("--line-time", &Options::lineTime,
-                "delay each reply by the wire time of request and reply, and\npace the "
-                "tap's bytes as the wire carries them");
+                N_("delay each reply by the wire time of request and reply, and\npace the "
+                   "tap's bytes as the wire carries them"));
 }
 
 void defineSensorOptions(Definer& define) {
-    define.group("Sensor");
+    define.group(N_("Sensor"));
     define.ranged<int>(
-        "--address", "N", "an address from 1 to 250", kMinAddress, kMaxAddress,
+        "--address", "N", N_("an address from 1 to 250"), kMinAddress, kMaxAddress,
         [](Parsed& p, int v) { p.addresses.push_back(v); },
-        "station address, 1 to 250 (default 1); once for each sensor\non the line", true);
+        N_("station address, 1 to 250 (default 1); once for each sensor\non the line"), true);
     define.text(
-        "--baud", "N", "2400, 4800, 9600 or 19200",
+        "--baud", "N", N_("2400, 4800, 9600 or 19200"),
         [](Parsed& p, const std::string& v) {
             const std::optional<int> baud = number<int>(v);
             if (!baud || !isSensorBaud(*baud))
@@ -200,49 +206,50 @@ void defineSensorOptions(Definer& define) {
             p.bauds.push_back(*baud);
             return true;
         },
-        "baud rate, 2400, 4800, 9600 or 19200 (default 9600); once for\nall sensors or once "
-        "for each --address",
+        N_("baud rate, 2400, 4800, 9600 or 19200 (default 9600); once for\nall sensors or once "
+           "for each --address"),
         true);
-    define.hundredths("--temperature", "C", "degrees from -40 to 125", kMinTemperature,
+    define.hundredths("--temperature", "C", N_("degrees from -40 to 125"), kMinTemperature,
                       kMaxTemperature, &Options::start, &Measurement::temperature,
-                      "start temperature in degrees Celsius, -40 to 125 (default 25)");
-    define.hundredths("--humidity", "P", "a percentage from 0 to 100", kMinHumidity, kMaxHumidity,
-                      &Options::start, &Measurement::humidity,
-                      "start relative humidity in percent, 0 to 100 (default 60)");
+                      N_("start temperature in degrees Celsius, -40 to 125 (default 25)"));
+    define.hundredths("--humidity", "P", N_("a percentage from 0 to 100"), kMinHumidity,
+                      kMaxHumidity, &Options::start, &Measurement::humidity,
+                      N_("start relative humidity in percent, 0 to 100 (default 60)"));
     define.flag("--steady", &Options::steady,
-                "hold temperature and humidity at their start values");
-    define.hundredths("--temperature-noise", "C", "degrees from 0 to 10", 0, kMaxNoise,
+                N_("hold temperature and humidity at their start values"));
+    define.hundredths("--temperature-noise", "C", N_("degrees from 0 to 10"), 0, kMaxNoise,
                       &Options::noise, &Measurement::temperature,
-                      "each reading off by a seeded random amount from -C to +C\n(default 0)");
-    define.hundredths("--humidity-noise", "P", "a percentage from 0 to 10", 0, kMaxNoise,
+                      N_("each reading off by a seeded random amount from -C to +C\n(default 0)"));
+    define.hundredths("--humidity-noise", "P", N_("a percentage from 0 to 10"), 0, kMaxNoise,
                       &Options::noise, &Measurement::humidity,
-                      "each reading off by a seeded random amount from -P to +P\n(default 0)");
+                      N_("each reading off by a seeded random amount from -P to +P\n(default 0)"));
     define.flag("--ignore-offsets", &Options::ignoreOffsets,
-                "a faulty sensor: takes and reports its offsets but does not\nadd them to "
-                "its readings");
+                N_("a faulty sensor: takes and reports its offsets but does not\nadd them to "
+                   "its readings"));
     define.ranged<std::uint64_t>(
-        "--seed", "N", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(),
+        "--seed", "N", N_("a whole number"), 0, std::numeric_limits<std::uint64_t>::max(),
         [](Parsed& p, std::uint64_t v) { p.options.seed = v; },
-        "seed for the drift and the faults (default 1)");
+        N_("seed for the drift and the faults (default 1)"));
 }
 
 void defineFaultOptions(Definer& define) {
-    define.group("Faults (shares are fractions of the replies, from 0 = never to 1 = always)");
-    define.share("--drop", &FaultOptions::dropShare, "send no reply");
-    define.share("--corrupt-crc", &FaultOptions::corruptShare, "send the reply with a wrong CRC");
+    define.group(N_("Faults (shares are fractions of the replies, from 0 = never to 1 = always)"));
+    define.share("--drop", &FaultOptions::dropShare, N_("send no reply"));
+    define.share("--corrupt-crc", &FaultOptions::corruptShare,
+                 N_("send the reply with a wrong CRC"));
     define.share("--truncate", &FaultOptions::truncateShare,
-                 "send only the first part of the reply");
-    define.milliseconds("--late", &FaultOptions::lateBy, "delay replies by MS milliseconds");
+                 N_("send only the first part of the reply"));
+    define.milliseconds("--late", &FaultOptions::lateBy, N_("delay replies by MS milliseconds"));
     define.share("--late-share", &FaultOptions::lateShare,
-                 "which replies --late delays (default 1, all)");
+                 N_("which replies --late delays (default 1, all)"));
     define.milliseconds("--flood", &FaultOptions::floodEvery,
-                        "send a burst of 1 to 64 random bytes every MS milliseconds");
+                        N_("send a burst of 1 to 64 random bytes every MS milliseconds"));
     define.milliseconds("--drip", &FaultOptions::dripEvery,
-                        "send each reply byte MS milliseconds after the one before");
+                        N_("send each reply byte MS milliseconds after the one before"));
     define.ranged<long>(
-        "--vanish-after", "N", "a count of 1 or more", 1, std::numeric_limits<long>::max(),
+        "--vanish-after", "N", N_("a count of 1 or more"), 1, std::numeric_limits<long>::max(),
         [](Parsed& p, long v) { p.options.faults.vanishAfter = v; },
-        "exit once N requests have arrived (the N-th still answered),\nas if unplugged");
+        N_("exit once N requests have arrived (the N-th still answered),\nas if unplugged"));
 }
 
 void defineOptions(CLI::App& app, Parsed& parsed) {
@@ -253,9 +260,9 @@ void defineOptions(CLI::App& app, Parsed& parsed) {
     defineLineOptions(define);
     defineSensorOptions(define);
     defineFaultOptions(define);
-    define.group("Other");
-    define.flag("--verbose", &Options::verbose, "log every request and reply on stderr");
-    app.set_help_flag("-h,--help", "show this text")->group("Other");
+    define.group(N_("Other"));
+    define.flag("--verbose", &Options::verbose, N_("log every request and reply on stderr"));
+    app.set_help_flag("-h,--help", N_("show this text"))->group(N_("Other"));
 }
 
 // The option an ArgumentMismatch is about: CLI11 raises it for an option that needs a value
@@ -265,8 +272,8 @@ std::string missingValue(std::span<const std::string_view> args, const Parsed& p
     const std::string name(last.substr(0, last.find('=')));
     const auto known = parsed.expects.find(name);
     if (known == parsed.expects.end())
-        return "an option needs a value";
-    return name + ": needs " + known->second;
+        return said("an option needs a value");
+    return said("{1}: needs {2}", {name, said(known->second.c_str())});
 }
 
 std::string joined(const std::vector<std::string>& args) {
@@ -279,12 +286,12 @@ std::string joined(const std::vector<std::string>& args) {
 // The tap's options make sense only together, and the tap's link is not the line's.
 bool checkTap(const Options& options, std::string& error) {
     if (options.tapBatch.count() > 0 && options.tap.empty()) {
-        error = "--tap-batch needs --tap: it sets how the tap hands on its bytes";
+        error = said("--tap-batch needs --tap: it sets how the tap hands on its bytes");
         return false;
     }
     if (!options.tap.empty() && options.tap == options.link) {
-        error = "--tap and --link name the same path, " + options.tap +
-                ": the tap needs a link of its own";
+        error = said("--tap and --link name the same path, {1}: the tap needs a link of its own",
+                     {options.tap});
         return false;
     }
     return true;
@@ -297,17 +304,18 @@ bool assembleSensors(Parsed& parsed, std::string& error) {
         addresses.push_back(SensorOptions{}.address);
     for (auto a = addresses.begin(); a != addresses.end(); ++a) {
         if (std::find(addresses.begin(), a, *a) != a) {
-            error = "--address " + std::to_string(*a) +
-                    " is given twice: each sensor on the line needs an address of its own";
+            error = said("--address {1} is given twice: each sensor on the line needs an address "
+                         "of its own",
+                         {std::to_string(*a)});
             return false;
         }
     }
     const std::vector<int>& bauds = parsed.bauds;
     if (bauds.size() > 1 && bauds.size() != addresses.size()) {
-        error = "--baud is given " + std::to_string(bauds.size()) + " times, for " +
-                std::to_string(addresses.size()) +
-                (addresses.size() == 1 ? " sensor" : " sensors") +
-                ": give it once for all sensors, or once for each --address in the same order";
+        error = said("--baud is given {1} times, for {2}: give it once for all sensors, or once "
+                     "for each --address in the same order",
+                     {std::to_string(bauds.size()),
+                      counted(static_cast<long>(addresses.size()), "{1} sensor", "{1} sensors")});
         return false;
     }
     parsed.options.sensors.clear();
@@ -323,6 +331,7 @@ bool assembleSensors(Parsed& parsed, std::string& error) {
 std::optional<Options> parseOptions(std::span<const std::string_view> args, std::string& error) {
     Parsed parsed;
     CLI::App app{"", "ht2207k-sim"};
+    words::translateHelp(app);
     defineOptions(app, parsed);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -337,13 +346,13 @@ std::optional<Options> parseOptions(std::span<const std::string_view> args, std:
     } catch (const CLI::ArgumentMismatch&) {
         message = missingValue(args, parsed);
     } catch (const CLI::ExtrasError&) {
-        message = joined(app.remaining()) + ": not expected";
+        message = said("{1}: not expected", {joined(app.remaining())});
     } catch (const CLI::ParseError& e) {
         // No other kind arises from these options; should one, CLI11's own words.
-        message = std::string("cannot read the command line: ") + e.what();
+        message = said("cannot read the command line: {1}", {e.what()});
     }
     if (!message.empty()) {
-        error = message + " (see --help)";
+        error = said("{1} (see --help)", {message});
         return std::nullopt;
     }
     if (!checkTap(parsed.options, error) || !assembleSensors(parsed, error))
@@ -354,6 +363,7 @@ std::optional<Options> parseOptions(std::span<const std::string_view> args, std:
 std::string usageText() {
     Parsed unused;
     CLI::App app{"", "ht2207k-sim"};
+    words::translateHelp(app);
     defineOptions(app, unused);
     return app.help();
 }

@@ -2,6 +2,7 @@
 
 #include "modbus/crc16.h"
 #include "modbus/frame.h"
+#include "words/catalogue.h"
 
 namespace ht2207k::sim {
 
@@ -103,15 +104,15 @@ SlaveReply serveRequest(SensorState& sensor, const Measurement& now,
 const char* describe(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
-        return "answered";
+        return N_("answered");
     case Outcome::TooShort:
-        return "too short for a request";
+        return N_("too short for a request");
     case Outcome::BadCrc:
-        return "wrong CRC";
+        return N_("wrong CRC");
     case Outcome::OtherStation:
-        return "addressed to another station";
+        return N_("addressed to another station");
     case Outcome::OtherBaud:
-        return "line at another baud rate";
+        return N_("line at another baud rate");
     }
     return "?";
 }

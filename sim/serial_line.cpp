@@ -2,6 +2,7 @@
 
 #include "serial/free_pty.h"
 #include "serial/termios_speed.h"
+#include "sim/sim_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,14 +18,14 @@ namespace ht2207k::sim {
 namespace {
 
 std::string failure(const std::string& what) {
-    return what + ": " + std::strerror(errno);
+    return said("{1}: {2}", {what, std::strerror(errno)});
 }
 
 bool setRaw(int fd, int baud, std::string& error) {
     termios tio{};
     const std::optional<speed_t> speed = serial::termiosSpeed(baud);
     if (!speed || tcgetattr(fd, &tio) != 0) {
-        error = failure("cannot read the line settings");
+        error = failure(said("cannot read the line settings"));
         return false;
     }
     cfmakeraw(&tio);
@@ -33,7 +34,7 @@ bool setRaw(int fd, int baud, std::string& error) {
     cfsetispeed(&tio, *speed);
     cfsetospeed(&tio, *speed);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        error = failure("cannot set the line to raw 8N1");
+        error = failure(said("cannot set the line to raw 8N1"));
         return false;
     }
     return true;
@@ -57,17 +58,17 @@ std::optional<SerialLine> openPseudoTerminal(int baud, std::string& error) {
     };
     line.fd.reset(serial::openFreePty(O_RDWR | O_NOCTTY));
     if (line.fd.get() < 0)
-        return fail("cannot create a pseudo-terminal");
+        return fail(said("cannot create a pseudo-terminal"));
     fcntl(line.fd.get(), F_SETFD, FD_CLOEXEC);
     if (!setNonBlocking(line.fd.get()))
-        return fail("cannot make the pseudo-terminal non-blocking");
+        return fail(said("cannot make the pseudo-terminal non-blocking"));
     const char* name = ptsname(line.fd.get());
     if (name == nullptr)
-        return fail("cannot name the pseudo-terminal");
+        return fail(said("cannot name the pseudo-terminal"));
     line.path = name;
     line.keeper.reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (line.keeper.get() < 0)
-        return fail("cannot hold " + line.path + " open");
+        return fail(said("cannot hold {1} open", {line.path}));
     if (!setRaw(line.keeper.get(), baud, error))
         return fail("");
     return line;
@@ -78,11 +79,11 @@ std::optional<SerialLine> openDevice(const std::string& path, int baud, std::str
     line.path = path;
     line.fd.reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (line.fd.get() < 0) {
-        error = failure("cannot open " + path);
+        error = failure(said("cannot open {1}", {path}));
         return std::nullopt;
     }
     if (!isatty(line.fd.get())) {
-        error = path + " is not a serial device";
+        error = said("{1} is not a serial device", {path});
         closeLine(line);
         return std::nullopt;
     }

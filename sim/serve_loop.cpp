@@ -6,10 +6,12 @@
 #include "sim/line_timing.h"
 #include "sim/rtu_slave.h"
 #include "sim/sensor_bus.h"
+#include "sim/sim_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <poll.h>
 #include <unistd.h>
@@ -111,7 +113,7 @@ bool Server::readLine(Clock::time_point now) {
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     if (n <= 0) {
-        std::fprintf(stderr, "ht2207k-sim: lost the line %s\n", m_line.path.c_str());
+        std::fprintf(stderr, "%s\n", said("ht2207k-sim: lost the line {1}", {m_line.path}).c_str());
         return false;
     }
     const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
@@ -134,7 +136,10 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
         return;
     }
     if (bus.answered > 1 && m_options.verbose)
-        std::fprintf(stderr, "ht2207k-sim: %d sensors answered at once\n", bus.answered);
+        std::fprintf(
+            stderr, "%s\n",
+            said("ht2207k-sim: {1} sensors answered at once", {std::to_string(bus.answered)})
+                .c_str());
     std::vector<std::uint8_t> reply = std::move(bus.bytes);
     const ReplyFaults faults = decideReplyFaults(m_faults, m_options.faults, reply.size());
     auto delay = std::chrono::duration_cast<std::chrono::microseconds>(faults.delay);
@@ -144,7 +149,7 @@ void Server::handle(const std::vector<std::uint8_t>& request, Clock::time_point 
     if (faults.drop)
         ++m_dropped;
     if (reply.empty() && m_options.verbose)
-        std::fprintf(stderr, "ht2207k-sim: reply dropped\n");
+        std::fprintf(stderr, "%s\n", said("ht2207k-sim: reply dropped").c_str());
     const auto queue = [this](Outgoing out) {
         const auto at =
             std::upper_bound(m_outgoing.begin(), m_outgoing.end(), out.due,
@@ -190,8 +195,10 @@ void Server::send(const std::vector<std::uint8_t>& bytes) {
     // With no one reading the other end the pty fills up; a real line would lose the bytes.
     const ssize_t n = write(m_line.fd.get(), bytes.data(), bytes.size());
     if (n < static_cast<ssize_t>(bytes.size()) && m_options.verbose)
-        std::fprintf(stderr, "ht2207k-sim: line full, %zd of %zu bytes sent\n",
-                     std::max<ssize_t>(n, 0), bytes.size());
+        std::fprintf(stderr, "%s\n",
+                     said("ht2207k-sim: line full, {1} of {2} bytes sent",
+                          {std::to_string(std::max<ssize_t>(n, 0)), std::to_string(bytes.size())})
+                         .c_str());
 }
 
 void Server::log(const char* what, const std::vector<std::uint8_t>& bytes) const {
@@ -204,15 +211,16 @@ void Server::logSilence(const BusReply& bus, int baud) const {
         return;
     for (std::size_t i = 0; i < m_sensors.size(); ++i) {
         // One sensor says why; of several, each names its address.
-        const std::string who =
-            m_sensors.size() == 1 ? ""
-                                  : "address " + std::to_string(m_sensors[i].state.address) + ": ";
-        if (bus.outcomes[i] == Outcome::OtherBaud)
-            std::fprintf(stderr, "ht2207k-sim: %sno reply: line at %d baud, sensor at %d\n",
-                         who.c_str(), baud, m_sensors[i].state.baud);
-        else
-            std::fprintf(stderr, "ht2207k-sim: %sno reply: %s\n", who.c_str(),
-                         describe(bus.outcomes[i]));
+        const std::string why =
+            bus.outcomes[i] == Outcome::OtherBaud
+                ? said("no reply: line at {1} baud, sensor at {2}",
+                       {std::to_string(baud), std::to_string(m_sensors[i].state.baud)})
+                : said("no reply: {1}", {said(describe(bus.outcomes[i]))});
+        const std::string line = m_sensors.size() == 1
+                                     ? said("ht2207k-sim: {1}", {why})
+                                     : said("ht2207k-sim: address {1}: {2}",
+                                            {std::to_string(m_sensors[i].state.address), why});
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 
@@ -250,7 +258,8 @@ int Server::serve(int stopFd) {
                          {m_tap != nullptr ? m_tap->pty.fd.get() : -1,
                           m_tap != nullptr ? tapEvents(*m_tap, before) : short{0}, 0}};
         if (poll(fds, 3, pollTimeout(before)) < 0 && errno != EINTR) {
-            std::perror("ht2207k-sim: poll");
+            std::fprintf(stderr, "%s\n",
+                         said("ht2207k-sim: poll: {1}", {std::strerror(errno)}).c_str());
             return 1;
         }
         if (fds[1].revents != 0)
@@ -260,7 +269,8 @@ int Server::serve(int stopFd) {
             if (!readLine(now))
                 return 1;
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            std::fprintf(stderr, "ht2207k-sim: lost the line %s\n", m_line.path.c_str());
+            std::fprintf(stderr, "%s\n",
+                         said("ht2207k-sim: lost the line {1}", {m_line.path}).c_str());
             return 1;
         }
         if (auto frame = takeFrame(m_assembler, now, gap()))
@@ -271,7 +281,10 @@ int Server::serve(int stopFd) {
             serveTap(*m_tap, fds[2].revents, sent);
     }
     waitDrained(m_line, kLastReplyWait);
-    std::fprintf(stderr, "ht2207k-sim: vanishing after %ld requests\n", m_requests);
+    std::fprintf(stderr, "%s\n",
+                 said("ht2207k-sim: vanishing after {1}",
+                      {counted(m_requests, "{1} request", "{1} requests")})
+                     .c_str());
     return 0;
 }
 
@@ -279,8 +292,11 @@ int Server::serve(int stopFd) {
 
 void Server::reportDrops() const {
     if (m_options.faults.dropShare > 0)
-        std::fprintf(stderr, "ht2207k-sim: dropped %ld replies of %ld requests\n", m_dropped,
-                     m_requests);
+        std::fprintf(
+            stderr, "%s\n",
+            said("ht2207k-sim: dropped {1} replies of {2}",
+                 {std::to_string(m_dropped), counted(m_requests, "{1} request", "{1} requests")})
+                .c_str());
 }
 
 int serveLine(SerialLine& line, const Options& options, int stopFd, TapLine* tap) {

@@ -2,6 +2,7 @@
 // arithmetic, the reply checks and the command line, without a port.
 
 #include "cli/calibration.h"
+#include "cli/calibration_text.h"
 #include "cli/command_line.h"
 #include "cli/config_check.h"
 #include "cli/line_text.h"
@@ -352,7 +353,8 @@ TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
               "\"humidity\",\"reference\":61.00,\"average_before\":60.00,\"offset_before\":0.00,"
               "\"offset_after\":1.00,\"average_after\":60.96,\"sd_before\":0.12,\"sd_after\":"
               "0.18,\"change\":0.96,\"tolerance\":0.14,\"result\":\"moved\"}");
-    const std::string text = formatCalibration(r, Format::Text);
+    // The line for people is the command line's words (cli/calibration_text.cpp).
+    const std::string text = calibrationText(r);
     EXPECT_NE(text.find("offset 0.00 %RH -> 1.00 %RH"), std::string::npos) << text;
     EXPECT_NE(text.find("moved 0.96 %RH for a step of 1.00 %RH (tolerance 0.14 %RH, standard "
                         "deviations 0.12 before, 0.18 after): calibrated"),
@@ -361,7 +363,7 @@ TEST_F(InCentralEurope, CalibrationResultsInTheThreeFormats) {
     CalibrationResult noise = r;
     noise.verdict = CalibrationResult::WithinNoise;
     EXPECT_TRUE(formatCalibration(noise, Format::Csv).ends_with(",within_noise"));
-    EXPECT_NE(formatCalibration(noise, Format::Text).find("within the noise"), std::string::npos);
+    EXPECT_NE(calibrationText(noise).find("within the noise"), std::string::npos);
     noise.verdict = CalibrationResult::Restored;
     EXPECT_EQ(nlohmann::json::parse(formatCalibration(noise, Format::Json))["result"], "restored");
 }

@@ -2,6 +2,7 @@
 // topics and discovery configs, and options from a config file.
 
 #include "cli/command_line.h"
+#include "cli/error_text.h"
 #include "cli/line_text.h"
 #include "line/address_state.h"
 #include "outputs/mqtt_messages.h"
@@ -349,7 +350,9 @@ TEST(MqttMessages, APrefixMqttCannotCarryIsNamed) {
         {"\xe2\x82", "--mqtt-prefix takes UTF-8 text"},     // cut short
     };
     for (const auto& c : cases) {
-        const std::string problem = mqttPrefixProblem({c.prefix, "gw1", "ttyUSB0"}, {1, 250});
+        // The words are the command line's (cli/error_text.cpp), of the problem's value.
+        const std::string problem =
+            mqttPrefixText(mqttPrefixProblem({c.prefix, "gw1", "ttyUSB0"}, {1, 250}));
         if (*c.says == '\0')
             EXPECT_EQ(problem, "") << c.prefix.size();
         else

@@ -696,6 +696,28 @@ TEST_F(GatewayOnPty, ReadingsWhileTheBrokerIsAwayAreDeliveredOrCountedAsDropped)
     EXPECT_TRUE(times.count(rows.back()[0])) << "the last reading arrives";
 }
 
+// A simulator killed leaves its link to a pseudo-terminal number that the next program to
+// ask for a terminal gets: the watch does not follow that link to it again, and takes the
+// line once a simulator has made the link anew.
+TEST_F(GatewayOnPty, AKilledSimulatorsLinkIsNotFollowedToItsNumberAgain) {
+    ASSERT_TRUE(startSim());
+    const std::string pty = fs::canonical(m_link).string();
+    ChildProcess watch(HT2207K_CLI_PATH,
+                       {"-p", m_link, "-t", "50", "-r", "0", "watch", "-i", "100"});
+    ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
+    m_sim->signal(SIGKILL);
+    ASSERT_TRUE(m_sim->waitExit(kStartWait).has_value());
+    ASSERT_TRUE(fs::is_symlink(m_link)); // left behind, pointing at the number
+    ASSERT_TRUE(watch.waitForError(m_link + " leads to " + pty + " again", kStartWait))
+        << watch.err();
+    EXPECT_EQ(countOf(watch.err(), "cannot open " + m_link), 0u) << watch.err();
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(watch.waitForError("the port is back: " + m_link, kStartWait)) << watch.err();
+    ASSERT_TRUE(watch.waitForOutput(" baud 9600\n", kStartWait)) << watch.err();
+    watch.signal(SIGTERM);
+    EXPECT_TRUE(watch.waitExit(kStartWait).has_value());
+}
+
 TEST_F(GatewayOnPty, APulledAdapterLeavesTheWatchRunningDownAndItsReadingsComeBack) {
     ASSERT_TRUE(startBroker());
     ChildProcess* availability = subscribe("ht2207k/#");

@@ -65,6 +65,7 @@ for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim ./usr/bin/ht2207k-cli ./usr/
     ./usr/share/man/zh_CN/man1/ht2207k-sim.1.gz \
     ./usr/share/man/zh_CN/man1/ht2207k-cli.1.gz \
     ./usr/share/man/zh_CN/man1/ht2207k-trend.1.gz \
+    ./usr/share/locale/zh_CN/LC_MESSAGES/ht2207k.mo \
     ./usr/share/doc/ht2207k/copyright \
     ./usr/share/doc/ht2207k/changelog.gz \
     ./usr/share/icons/hicolor/scalable/apps/ht2207k.svg \

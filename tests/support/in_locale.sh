@@ -2,7 +2,9 @@
 # Runs a test as on a desktop set to a locale the machine need not have generated: localedef
 # compiles it into a folder of this run's own (LOCPATH), removed at the end, and LANG, LC_ALL
 # and LANGUAGE name it. The machine's locales are not touched.
-#   in_locale.sh LOCALE COMMAND [ARGUMENT...]        LOCALE such as en_US.UTF-8
+#   in_locale.sh LOCALE COMMAND [ARGUMENT...]        LOCALE such as en_US.UTF-8 or zh_CN.UTF-8
+# LANGUAGE names the language, then the language alone (zh_CN:zh), as a desktop sets it for
+# gettext, which the command line's catalogue follows.
 # Without localedef or the locale's sources (the locales package) it says so and exits 77, so
 # that ctest reports the test skipped.
 set -uo pipefail
