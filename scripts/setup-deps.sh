@@ -17,6 +17,8 @@ packages=(
     mosquitto mosquitto-clients prometheus prometheus-node-exporter influxdb ser2net
     desktop-file-utils file
     lintian appstream man-db systemd
+    # The manual pages' Chinese: po4a makes them from the English ones and po/man/*.po.
+    po4a
     # Tests: the -o file rotated by Debian's own logrotate during a watch.
     logrotate
     # Tests: the scripted MQTT broker and the check of the includes against the rooms table.

@@ -61,6 +61,10 @@ for path in ./usr/bin/ht2207k ./usr/bin/ht2207k-sim ./usr/bin/ht2207k-cli ./usr/
     ./usr/share/man/man1/ht2207k-sim.1.gz \
     ./usr/share/man/man1/ht2207k-cli.1.gz \
     ./usr/share/man/man1/ht2207k-trend.1.gz \
+    ./usr/share/man/zh_CN/man1/ht2207k.1.gz \
+    ./usr/share/man/zh_CN/man1/ht2207k-sim.1.gz \
+    ./usr/share/man/zh_CN/man1/ht2207k-cli.1.gz \
+    ./usr/share/man/zh_CN/man1/ht2207k-trend.1.gz \
     ./usr/share/locale/zh_CN/LC_MESSAGES/ht2207k.mo \
     ./usr/share/doc/ht2207k/copyright \
     ./usr/share/doc/ht2207k/changelog.gz \
@@ -144,10 +148,17 @@ grep -qE '^Comment\[en\]=.+' "$desktop" || fail "the menu entry has no English c
 # --- the documents: every page renders without a complaint from groff and man finds the
 # tool's by name; the changelog's latest entry is this version
 if need man; then
-    for page in "$root"/usr/share/man/man1/*.1.gz; do
-        complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-        [ -z "$complaints" ] || fail "$(basename "$page"): $complaints"
+    for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/zh_CN/man1/*.1.gz; do
+        complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -L zh_CN -l "$page" 2>&1 >/dev/null)
+        [ -z "$complaints" ] || fail "${page#"$root"}: $complaints"
     done
+    # man -L zh_CN finds the Chinese page by name, and it is in Chinese. man looks into a
+    # language's folder of a MANPATH, not of a -M.
+    found=$(MANPATH="$root/usr/share/man" man -L zh_CN -w ht2207k-cli 2>/dev/null)
+    [ "$found" = "$root/usr/share/man/zh_CN/man1/ht2207k-cli.1.gz" ] ||
+        fail "man -L zh_CN does not find the Chinese ht2207k-cli(1): '$found'"
+    man -l "$found" 2>/dev/null | grep -q '串口' ||
+        fail "the Chinese ht2207k-cli(1) does not say 串口"
     found=$(man -M "$root/usr/share/man" -w ht2207k 2>/dev/null)
     [ "$found" = "$root/usr/share/man/man1/ht2207k.1.gz" ] ||
         fail "man does not find ht2207k(1): '$found'"
