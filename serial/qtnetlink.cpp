@@ -2,6 +2,7 @@
 
 #include "serial/host_lookup.h"
 #include "serial/queued_call.h"
+#include "serial/seriallink.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -38,23 +39,9 @@ QtNetLink::QtNetLink(QObject* parent) : QObject(parent), m_socket(this) {
 
 QtNetLink::~QtNetLink() = default;
 
-bool QtNetLink::setCommPort(int number) {
-    if (m_open || number < 1 || number > kMaxCommPort)
-        return false;
-    m_commPort = number;
-    return true;
-}
-
-int QtNetLink::commPort() const {
-    return m_commPort;
-}
-
-void QtNetLink::setSettings(const std::string& settings) {
-    // Only the rate reaches the server: the line is always 8N1. A text without one keeps the
-    // rate in force.
-    bool ok = false;
-    const int baud = QString::fromStdString(settings).section(u',', 0, 0).trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
+void QtNetLink::setBaudRate(int baud) {
+    // Only the rate reaches the server: the line is always 8N1.
+    if (baud <= 0)
         return;
     m_baudRate = baud;
     if (m_open && telnet()) {
@@ -184,10 +171,6 @@ void QtNetLink::closeAfterLoss() {
         Qt::QueuedConnection);
 }
 
-void QtNetLink::setInputMode(int) {
-    // Input is always a byte array.
-}
-
 void QtNetLink::setInputLen(int length) {
     m_inputLen = length > 0 ? length : 0;
 }
@@ -208,10 +191,6 @@ void QtNetLink::setRThreshold(int threshold) {
     m_rThreshold = threshold > 0 ? threshold : 0;
     m_raised = false;
     scheduleThresholdCheck();
-}
-
-void QtNetLink::setSThreshold(int) {
-    // No notifications about sending are ever raised.
 }
 
 void QtNetLink::output(const std::vector<std::uint8_t>& bytes) {
@@ -257,7 +236,7 @@ void QtNetLink::checkThreshold() {
         m_received.size() < static_cast<std::size_t>(m_rThreshold))
         return;
     m_raised = true;
-    m_event = kEvReceive;
+    m_event = SerialLink::kEvReceive; // as the console reads it
     emit notified();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "serial/net_address.h"
-#include "serial/seriallink.h"
 #include "serial/telnet_codec.h"
 
 #include <QObject>
@@ -15,10 +14,11 @@ namespace ht2207k::serial {
 
 // The serial link on a TCP connection to an Ethernet serial server: raw (tcp://), the bytes
 // are the line's at the server's own settings; RFC 2217 (rfc2217://), they pass through
-// Telnet and the line takes the settings' baud rate, 8N1. Received bytes wait here until the
-// console takes them and notify as QtSerialLink's do. The COM number is its owner's: this
-// link opens the address it was given.
-class QtNetLink : public QObject, public SerialLink {
+// Telnet and the line takes the baud rate, 8N1. Received bytes wait here until the console
+// takes them and notify as QtSerialLink's do. QtSerialLink owns it and hands it the calls
+// that reach the line while its COM number is a network port; the COM number, the input mode
+// and the send notifications stay QtSerialLink's.
+class QtNetLink : public QObject {
     Q_OBJECT
 
 public:
@@ -35,20 +35,17 @@ public:
     // The server the next open reaches.
     void setAddress(const NetAddress& address) { m_address = address; }
 
-    bool setCommPort(int number) override;
-    int commPort() const override;
-    void setSettings(const std::string& settings) override;
-    bool portOpen() const override;
-    bool setPortOpen(bool open) override;
-    void setInputMode(int mode) override;
-    void setInputLen(int length) override;
-    void setInBufferCount(int count) override;
-    void setOutBufferCount(int count) override;
-    void setRThreshold(int threshold) override;
-    void setSThreshold(int threshold) override;
-    void output(const std::vector<std::uint8_t>& bytes) override;
-    std::vector<std::uint8_t> input() override;
-    int commEvent() const override;
+    // The line's rate; over RFC 2217 an open line is set to it at once, 8N1.
+    void setBaudRate(int baud);
+    bool portOpen() const;
+    bool setPortOpen(bool open);
+    void setInputLen(int length);
+    void setInBufferCount(int count);
+    void setOutBufferCount(int count);
+    void setRThreshold(int threshold);
+    void output(const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> input();
+    int commEvent() const;
 
     int bytesWaiting() const;
 
@@ -70,7 +67,6 @@ private:
     NetAddress m_address;
     TelnetCodec m_codec;
     std::vector<std::uint8_t> m_received; // data bytes not yet taken
-    int m_commPort = 1;
     int m_baudRate = 9600;
     int m_inputLen = 0;
     int m_rThreshold = 0;

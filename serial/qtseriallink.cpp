@@ -114,7 +114,7 @@ void QtSerialLink::setSettings(const std::string& settings) {
     m_parity = parsed->parity;
     m_dataBits = parsed->dataBits;
     m_stopBits = parsed->stopBits;
-    m_net.setSettings(settings);
+    m_net.setBaudRate(m_baudRate);
     if (m_port.isOpen())
         applyLineSettings();
 }
