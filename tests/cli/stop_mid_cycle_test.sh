@@ -14,7 +14,8 @@ sensors=32
 sensor_addresses "$sensors"
 # At 9600 baud with the wire's time each reply takes about 30 ms: a cycle lasts a second.
 start_simulator "$sim" "$work/bus" --steady --line-time "${sensor_options[@]}"
-replies() { grep -c '^<-' "$work/err" 2>/dev/null; }
+# Replies as they came, in hex: a try that timed out on a busy machine is no reply.
+replies() { grep -Ec '^<- [0-9A-F]{2} ' "$work/err" 2>/dev/null; }
 has_replies() { [ "$(replies)" -ge "$1" ]; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
